@@ -1,0 +1,111 @@
+#pragma once
+// The cloud's JSON tree, kept as one row per leaf keyed by its full slash
+// path in an ordered index: reading a node is one range scan, setting a node
+// deletes its range and inserts the new leaves in one transaction. Two
+// engines sit behind this interface (SQLite for the embedded cloud and the
+// default server, PostgreSQL for scale-out); both group concurrent writes
+// into shared durable commits. Every call is thread-safe and blocks until
+// its transaction is committed (writes) or its snapshot is taken (reads).
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace backend {
+
+// Limits of the hosted JSON tree. A request beyond one is refused whole and
+// writes nothing.
+inline constexpr int MAX_DEPTH = 32;                             // keys from the root to the deepest leaf
+inline constexpr std::size_t MAX_KEY_BYTES = 768;                // UTF-8 bytes of one key
+inline constexpr std::size_t MAX_VALUE_BYTES = 10 * 1024 * 1024;  // a text leaf's bytes, or a raw set as compact JSON text
+inline constexpr std::size_t MAX_REQUEST_BYTES = 16 * 1024 * 1024;  // one request (paths and values); the HTTP layer caps bodies with it
+
+enum class Error {
+    Success,          // the request was carried out
+    InvalidPath,      // a path that addresses nothing writable (e.g. a leaf at the root)
+    InvalidKey,       // empty, not UTF-8, or holds . $ # [ ] / or a control character
+    KeyTooLong,       // a key over MAX_KEY_BYTES
+    TooDeep,          // a leaf deeper than MAX_DEPTH
+    ValueTooLarge,    // a value over MAX_VALUE_BYTES
+    RequestTooLarge,  // a request over MAX_REQUEST_BYTES
+    InvalidValue,     // not storable: NaN or infinite number, text that is not UTF-8
+    PathTooLong,      // the full path of a leaf is longer than the engine can index
+    Unavailable,      // the store is closed or its database cannot be reached
+    Storage,          // the database failed the transaction; details are in the log
+};
+
+const char* ToString(Error error);  // a short English text for logs and error answers
+
+// The outcome of a store call: a value, or the Error that refused it.
+template <typename T = void>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : value(std::move(value)) {}          // success
+    Result(Error error) : error(error), value() {}        // refusal; error must not be Success
+    explicit operator bool() const { return error == Error::Success; }  // true when carried out
+    Error Code() const { return error; }                  // Error::Success when carried out
+    T& operator*() { return value; }                      // the value; only when carried out
+    const T& operator*() const { return value; }          // the value; only when carried out
+    T* operator->() { return &value; }                    // the value; only when carried out
+    const T* operator->() const { return &value; }        // the value; only when carried out
+
+private:
+    Error error = Error::Success;
+    T value;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;                                   // success
+    Result(Error error) : error(error) {}                 // refusal (or Success)
+    explicit operator bool() const { return error == Error::Success; }  // true when carried out
+    Error Code() const { return error; }                  // Error::Success when carried out
+
+private:
+    Error error = Error::Success;
+};
+
+// A leaf value of each kind the game writes; the kind is kept, so a read
+// gives back the same JSON type (a 32-bit float reads as its shortest text).
+using Value = std::variant<std::string, std::int32_t, double, float, bool>;
+
+// One change of a multi-path request.
+struct Write {
+    struct Remove {};                                     // deletes the node and its subtree
+    std::string path;                                     // slash path from the root
+    std::variant<Remove, Value, nlohmann::json> change;   // a leaf, a raw subtree (null or {} removes), or removal
+};
+
+class TreeStore {
+public:
+    virtual ~TreeStore() = default;
+
+    virtual Result<nlohmann::json> Read(std::string_view path) = 0;  // the node's subtree; null when absent; arrays read back as objects keyed "0", "1", ...
+    virtual Result<> SetValue(std::string_view path, const Value& value) = 0;  // replaces the node (and any leaf above it) by one leaf
+    virtual Result<> SetRaw(std::string_view path, const nlohmann::json& json) = 0;  // replaces the node by the subtree; null or {} removes it
+    virtual Result<> Remove(std::string_view path) = 0;  // deletes the node and its subtree; absent is fine
+    virtual Result<> Apply(const std::vector<Write>& writes) = 0;  // several changes in order, in one transaction: all or none
+    virtual void Close() = 0;  // finishes writes already handed in; later calls answer Error::Unavailable
+};
+
+// Opens (creating if needed) a store: "sqlite:PATH" for a SQLite file, or a
+// PostgreSQL URL ("postgresql://...", "postgres://...") or libpq keyword
+// string ("host=... dbname=..."). The URL is never logged (it may hold a password).
+Result<std::unique_ptr<TreeStore>> OpenTreeStore(const std::string& url);
+
+// Slash paths: "user-public/abc/stats/wins". Leading, trailing and doubled
+// slashes are ignored; "" and "/" are the root.
+namespace Paths {
+Result<std::vector<std::string>> Split(std::string_view path);  // the keys, each checked; refuses a path deeper than MAX_DEPTH
+Error CheckKey(std::string_view key);                         // Error::Success, or why a key is refused
+std::string Join(const std::vector<std::string>& keys);       // "a/b/c"; "" for the root
+}  // namespace Paths
+
+}  // namespace backend
