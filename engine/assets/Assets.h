@@ -1,0 +1,38 @@
+#pragma once
+// Named pictures the interface draws. Art is drawn at start-up for the
+// screen's density into named atlases ("avatarAtlas", "uiAtlas", ...) and
+// pictures by path ("Cards/bgs/Lucky7_bg"); widgets ask for a sprite by
+// name, never for a file.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Pixels.h"
+
+struct Sprite {
+    std::string name;                      // "DiamondAsset", "Cards/bgs/Lucky7_bg"
+    std::shared_ptr<const Pixels> pixels;  // drawn for the current density
+    float unitsPerPixel = 1;               // logical canvas units covered by one pixel
+};
+
+class Assets {
+public:
+    static Assets& Get();                                   // the game's library
+
+    void SetDensity(float pixelsPerUnit);                   // before building: window pixels per logical unit
+    float Density() const { return density; }
+
+    void Add(Sprite sprite);                                // by path; replaces one of the same name
+    void AddToAtlas(const std::string& atlas, Sprite sprite);  // also findable by atlas + name
+    const Sprite* Find(const std::string& path) const;      // null when absent
+    bool Exists(const std::string& path) const { return Find(path) != nullptr; }
+    const Sprite* FindInAtlas(const std::string& atlas, const std::string& name) const;
+    std::vector<std::string> AtlasNames(const std::string& atlas) const;  // the atlas's sprite names, in insertion order
+    void Clear();                                           // tests
+
+private:
+    float density = 1;
+    std::map<std::string, Sprite> byPath;
+    std::map<std::string, std::vector<std::string>> atlases;  // atlas -> names (also keys "atlas/name")
+};
