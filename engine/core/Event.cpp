@@ -69,6 +69,8 @@ bool Event::Remove(State& state, Id id) {
     return done;
 }
 
+Event::Id Event::Subscribe(const void* owner, Handler handler) { return Add(owner, false, MethodKey{}, std::move(handler)); }
+
 bool Event::Unsubscribe(Id id) { return Remove(*state, id); }
 
 std::size_t Event::UnsubscribeOwner(const void* owner) {
