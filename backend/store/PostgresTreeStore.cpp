@@ -1,0 +1,365 @@
+#include "backend/store/PostgresTreeStore.h"
+
+#include <libpq-fe.h>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+namespace backend {
+namespace {
+
+constexpr std::size_t MAX_BATCH = 256;
+constexpr std::size_t MAX_IDLE_READERS = 32;
+constexpr int MAX_CONFLICT_RETRIES = 8;
+// Results the server may hold back before we read them; keeps a pipelined
+// batch far below the socket buffers, so neither side blocks on the other.
+constexpr int MAX_OUTSTANDING = 256;
+
+constexpr unsigned OID_INT2 = 21;
+constexpr unsigned OID_BYTEA = 17;
+constexpr unsigned OID_INT2_ARRAY = 1005;
+constexpr unsigned OID_BYTEA_ARRAY = 1001;
+
+constexpr const char* SCHEMA =
+    "CREATE TABLE IF NOT EXISTS tree_leaves ("
+    " path bytea PRIMARY KEY,"  // bytea compares bytewise, so a subtree is one key range
+    " kind smallint NOT NULL,"
+    " value bytea NOT NULL)";
+
+void Quiet(void*, const char*) {}  // "relation already exists, skipping" and the like
+
+void PutInt32(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// A one-dimensional array in PostgreSQL's binary wire format.
+template <typename Each>
+std::string BinaryArray(unsigned elementOid, std::size_t count, Each&& element) {
+    std::string out;
+    PutInt32(out, count == 0 ? 0 : 1);  // dimensions
+    PutInt32(out, 0);                   // no nulls
+    PutInt32(out, elementOid);
+    if (count > 0) {
+        PutInt32(out, static_cast<std::uint32_t>(count));
+        PutInt32(out, 1);  // lower bound
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string item = element(i);
+        PutInt32(out, static_cast<std::uint32_t>(item.size()));
+        out += item;
+    }
+    return out;
+}
+
+std::string Int2(int value) {
+    return std::string{static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+// Binary parameters for one statement, kept alive until it is sent.
+struct Params {
+    std::vector<std::string> values;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+
+    void Add(std::string value) { values.push_back(std::move(value)); }
+    void Finish() {
+        for (const std::string& value : values) {
+            pointers.push_back(value.data());
+            lengths.push_back(static_cast<int>(value.size()));
+            formats.push_back(1);
+        }
+    }
+};
+
+enum class Outcome { Committed, Conflict, Failed, Broken };
+
+// Statements sent back to back in libpq's pipeline mode: one round trip for
+// a whole batch instead of one per statement.
+class Pipeline {
+public:
+    explicit Pipeline(PGconn* conn) : conn(conn) { ok = PQenterPipelineMode(conn) == 1; }
+
+    void SendText(const char* sql) {
+        if (!ok) return;
+        if (PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 1) != 1) return Break();
+        Sent();
+    }
+
+    void SendPrepared(const char* name, Params& params) {
+        if (!ok) return;
+        params.Finish();
+        if (PQsendQueryPrepared(conn, name, static_cast<int>(params.values.size()), params.pointers.data(),
+                                params.lengths.data(), params.formats.data(), 1) != 1)
+            return Break();
+        Sent();
+    }
+
+    Outcome Finish() {
+        if (ok && PQpipelineSync(conn) != 1) Break();
+        Collect();
+        if (ok) {
+            PGresult* sync = PQgetResult(conn);
+            if (sync == nullptr || PQresultStatus(sync) != PGRES_PIPELINE_SYNC) Break();
+            PQclear(sync);
+        }
+        if (ok) PQexitPipelineMode(conn);
+        if (!ok || PQstatus(conn) != CONNECTION_OK) return Outcome::Broken;
+        if (PQtransactionStatus(conn) == PQTRANS_INERROR) PQclear(PQexec(conn, "ROLLBACK"));
+        if (sqlstate.empty()) return Outcome::Committed;
+        if (sqlstate == "40001" || sqlstate == "40P01") return Outcome::Conflict;
+        spdlog::error("store: PostgreSQL write failed ({}): {}", sqlstate, message);
+        return Outcome::Failed;
+    }
+
+private:
+    void Sent() {
+        if (++outstanding < MAX_OUTSTANDING) return;
+        if (PQsendFlushRequest(conn) != 1 || PQflush(conn) != 0) return Break();
+        Collect();
+    }
+
+    void Collect() {
+        while (ok && outstanding > 0) {
+            PGresult* result = PQgetResult(conn);
+            if (result == nullptr) return Break();
+            ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_FATAL_ERROR && sqlstate.empty()) {
+                const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+                sqlstate = state != nullptr ? state : "?????";
+                message = PQresultErrorMessage(result);
+            }
+            PQclear(result);
+            PGresult* end = PQgetResult(conn);  // each statement's results end with a null
+            if (end != nullptr) {
+                PQclear(end);
+                return Break();
+            }
+            --outstanding;
+        }
+    }
+
+    void Break() {
+        ok = false;
+        if (message.empty()) message = PQerrorMessage(conn);
+    }
+
+    PGconn* conn;
+    bool ok = false;
+    int outstanding = 0;
+    std::string sqlstate;
+    std::string message;
+};
+
+}  // namespace
+
+struct PostgresTreeStore::Connection {
+    PGconn* conn = nullptr;
+    ~Connection() {
+        if (conn != nullptr) PQfinish(conn);
+    }
+};
+
+namespace {
+
+bool Command(PGconn* conn, const char* sql, bool tolerateDuplicate = false) {
+    PGresult* result = PQexec(conn, sql);
+    ExecStatusType status = PQresultStatus(result);
+    bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok) {
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        // Two servers creating the table at once: the loser sees a duplicate.
+        bool duplicate = state != nullptr && (std::strcmp(state, "42P07") == 0 || std::strcmp(state, "23505") == 0);
+        ok = tolerateDuplicate && duplicate;
+        if (!ok) spdlog::error("store: PostgreSQL: {}", PQresultErrorMessage(result));
+    }
+    PQclear(result);
+    return ok;
+}
+
+bool PrepareStatement(PGconn* conn, const char* name, const char* sql, std::vector<unsigned> types) {
+    std::vector<Oid> oids(types.begin(), types.end());
+    PGresult* result = PQprepare(conn, name, sql, static_cast<int>(oids.size()), oids.data());
+    bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (!ok) spdlog::error("store: PostgreSQL prepare failed: {}", PQresultErrorMessage(result));
+    PQclear(result);
+    return ok;
+}
+
+std::uint16_t ReadInt2(const char* bytes) {
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]));
+}
+
+}  // namespace
+
+PostgresTreeStore::PostgresTreeStore(std::string conninfo)
+    : GroupCommitStore(POSTGRES_MAX_PATH_BYTES, MAX_BATCH), conninfo(std::move(conninfo)) {}
+
+PostgresTreeStore::~PostgresTreeStore() { StopWriter(); }
+
+Result<std::unique_ptr<TreeStore>> PostgresTreeStore::Open(const std::string& conninfo) {
+    std::unique_ptr<PostgresTreeStore> store(new PostgresTreeStore(conninfo));
+    store->writerConnection = store->Connect(true);
+    if (!store->writerConnection) return Error::Unavailable;
+    std::unique_ptr<Connection> reader = store->Connect(false);
+    if (!reader) return Error::Unavailable;
+    store->idleReaders.push_back(std::move(reader));
+    store->StartWriter();
+    return std::unique_ptr<TreeStore>(std::move(store));
+}
+
+std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool writer) {
+    auto connection = std::make_unique<Connection>();
+    connection->conn = PQconnectdb(conninfo.c_str());
+    PGconn* conn = connection->conn;
+    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
+        // libpq's message names host and database, never the password.
+        spdlog::error("store: cannot connect to PostgreSQL: {}", conn != nullptr ? PQerrorMessage(conn) : "out of memory");
+        return nullptr;
+    }
+    PQsetNoticeProcessor(conn, Quiet, nullptr);
+    if (writer) {
+        // A commit is acknowledged only once it is flushed to disk.
+        if (!Command(conn, "SET synchronous_commit = on") || !Command(conn, SCHEMA, true)) return nullptr;
+        if (!PrepareStatement(conn, "delete_node",
+                              "DELETE FROM tree_leaves WHERE path = ANY($1) OR (path >= $2 AND path < $3)",
+                              {OID_BYTEA_ARRAY, OID_BYTEA, OID_BYTEA}) ||
+            !PrepareStatement(conn, "delete_all", "DELETE FROM tree_leaves", {}) ||
+            !PrepareStatement(conn, "insert_leaves",
+                              "INSERT INTO tree_leaves (path, kind, value) SELECT * FROM unnest($1, $2, $3)",
+                              {OID_BYTEA_ARRAY, OID_INT2_ARRAY, OID_BYTEA_ARRAY}))
+            return nullptr;
+    } else {
+        if (!PrepareStatement(conn, "select_node",
+                              "SELECT path, kind, value FROM tree_leaves WHERE path = $1"
+                              " UNION ALL SELECT path, kind, value FROM tree_leaves WHERE path >= $2 AND path < $3",
+                              {OID_BYTEA, OID_BYTEA, OID_BYTEA}) ||
+            !PrepareStatement(conn, "select_all", "SELECT path, kind, value FROM tree_leaves", {}))
+            return nullptr;
+    }
+    return connection;
+}
+
+Result<std::vector<rows::Row>> PostgresTreeStore::ReadOn(Connection& reader, const std::string& path) {
+    PGresult* result;
+    if (path.empty()) {
+        result = PQexecPrepared(reader.conn, "select_all", 0, nullptr, nullptr, nullptr, 1);
+    } else {
+        Params params;
+        params.Add(path);
+        params.Add(rows::RangeLow(path));
+        params.Add(rows::RangeHigh(path));
+        params.Finish();
+        result = PQexecPrepared(reader.conn, "select_node", 3, params.pointers.data(), params.lengths.data(),
+                                params.formats.data(), 1);
+    }
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        spdlog::error("store: PostgreSQL read failed: {}", PQresultErrorMessage(result));
+        PQclear(result);
+        return PQstatus(reader.conn) == CONNECTION_OK ? Error::Storage : Error::Unavailable;
+    }
+    std::vector<rows::Row> found;
+    const int count = PQntuples(result);
+    found.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        rows::Row row;
+        row.path.assign(PQgetvalue(result, i, 0), static_cast<std::size_t>(PQgetlength(result, i, 0)));
+        row.kind = PQgetlength(result, i, 1) == 2 ? static_cast<rows::Kind>(ReadInt2(PQgetvalue(result, i, 1)))
+                                                  : rows::Kind::Text;
+        row.value.assign(PQgetvalue(result, i, 2), static_cast<std::size_t>(PQgetlength(result, i, 2)));
+        found.push_back(std::move(row));
+    }
+    PQclear(result);
+    return found;
+}
+
+Result<std::vector<rows::Row>> PostgresTreeStore::ReadRows(const std::string& path) {
+    // Two tries: a pooled connection may have been dropped by a database restart.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::unique_ptr<Connection> reader;
+        {
+            std::lock_guard lock(readersMutex);
+            if (!idleReaders.empty()) {
+                reader = std::move(idleReaders.back());
+                idleReaders.pop_back();
+            }
+        }
+        if (!reader) reader = Connect(false);
+        if (!reader) return Error::Unavailable;
+        Result<std::vector<rows::Row>> found = ReadOn(*reader, path);
+        if (found.Code() == Error::Unavailable) continue;
+        std::lock_guard lock(readersMutex);
+        if (idleReaders.size() < MAX_IDLE_READERS) idleReaders.push_back(std::move(reader));
+        return found;
+    }
+    return Error::Unavailable;
+}
+
+Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
+    for (int attempt = 0;; ++attempt) {
+        if (!writerConnection) writerConnection = Connect(true);
+        if (!writerConnection) return Error::Unavailable;
+        Pipeline pipeline(writerConnection->conn);
+        // SERIALIZABLE keeps overlapping writes from several servers equal to
+        // some order of them; within one server the writer thread already is.
+        pipeline.SendText("BEGIN ISOLATION LEVEL SERIALIZABLE");
+        for (const Pending* pending : batch) {
+            for (const rows::Prepared& write : pending->writes) {
+                if (write.path.empty()) {
+                    Params none;
+                    pipeline.SendPrepared("delete_all", none);
+                } else {
+                    Params remove;
+                    remove.Add(BinaryArray(OID_BYTEA, write.ancestors.size() + 1, [&](std::size_t i) {
+                        return i < write.ancestors.size() ? write.ancestors[i] : write.path;
+                    }));
+                    remove.Add(rows::RangeLow(write.path));
+                    remove.Add(rows::RangeHigh(write.path));
+                    pipeline.SendPrepared("delete_node", remove);
+                }
+                if (write.rows.empty()) continue;
+                Params insert;
+                insert.Add(BinaryArray(OID_BYTEA, write.rows.size(), [&](std::size_t i) { return write.rows[i].path; }));
+                insert.Add(BinaryArray(OID_INT2, write.rows.size(),
+                                       [&](std::size_t i) { return Int2(static_cast<int>(write.rows[i].kind)); }));
+                insert.Add(BinaryArray(OID_BYTEA, write.rows.size(), [&](std::size_t i) { return write.rows[i].value; }));
+                pipeline.SendPrepared("insert_leaves", insert);
+            }
+        }
+        pipeline.SendText("COMMIT");
+        switch (pipeline.Finish()) {
+        case Outcome::Committed:
+            return Error::Success;
+        case Outcome::Failed:
+            return Error::Storage;
+        case Outcome::Broken:
+            // Whether the commit landed is unknown; the caller hears so, and
+            // the next batch starts on a fresh connection.
+            spdlog::error("store: PostgreSQL connection lost during a write");
+            writerConnection.reset();
+            return Error::Unavailable;
+        case Outcome::Conflict:
+            if (attempt >= MAX_CONFLICT_RETRIES) {
+                spdlog::error("store: PostgreSQL write kept conflicting with other writers; giving up");
+                return Error::Storage;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));  // let the other writer finish
+            break;
+        }
+    }
+}
+
+void PostgresTreeStore::CommitBatch(const std::vector<Pending*>& batch) {
+    Error error = RunTransaction(batch);
+    if (error == Error::Storage && batch.size() > 1) {
+        // One request broke the shared transaction: run each alone so only it fails.
+        for (Pending* pending : batch) pending->result = RunTransaction({pending});
+        return;
+    }
+    for (Pending* pending : batch) pending->result = error;
+}
+
+}  // namespace backend

@@ -1,0 +1,44 @@
+#pragma once
+// The tree in PostgreSQL (or any engine speaking its protocol), through
+// libpq: the same one-row-per-leaf table, path as bytea so the primary key
+// orders bytewise. One writer connection driven by the group-commit thread
+// sends each batch as one pipelined SERIALIZABLE transaction (retried on a
+// serialization conflict with another server); reads use a pool of
+// connections.
+#include "backend/store/GroupCommitStore.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace backend {
+
+// A btree entry must fit a third of an 8 kB page; longer full paths are
+// refused up front rather than failing inside the database.
+inline constexpr std::size_t POSTGRES_MAX_PATH_BYTES = 2600;
+
+class PostgresTreeStore final : public GroupCommitStore {
+public:
+    static Result<std::unique_ptr<TreeStore>> Open(const std::string& conninfo);  // creates the table if missing
+    ~PostgresTreeStore() override;
+
+    struct Connection;  // a PGconn with its prepared statements
+
+private:
+    explicit PostgresTreeStore(std::string conninfo);
+
+    Result<std::vector<rows::Row>> ReadRows(const std::string& path) override;
+    void CommitBatch(const std::vector<Pending*>& batch) override;
+
+    std::unique_ptr<Connection> Connect(bool writer);
+    Result<std::vector<rows::Row>> ReadOn(Connection& reader, const std::string& path);
+    Error RunTransaction(const std::vector<Pending*>& batch);
+
+    const std::string conninfo;
+    std::unique_ptr<Connection> writerConnection;
+    std::mutex readersMutex;
+    std::vector<std::unique_ptr<Connection>> idleReaders;
+};
+
+}  // namespace backend

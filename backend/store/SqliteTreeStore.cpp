@@ -1,0 +1,262 @@
+#include "backend/store/SqliteTreeStore.h"
+
+#include <spdlog/spdlog.h>
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace backend {
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 10000;  // another process (an operator's "get") may hold the file briefly
+constexpr std::size_t MAX_BATCH = 512;
+constexpr std::size_t MAX_IDLE_READERS = 32;
+
+// Every path is bound as a parameter; no SQL text is ever built from input.
+constexpr const char* SCHEMA =
+    "CREATE TABLE IF NOT EXISTS tree_leaves ("
+    " path TEXT PRIMARY KEY,"  // BINARY collation: bytewise order, so a subtree is one key range
+    " kind INTEGER NOT NULL,"
+    " value TEXT NOT NULL) WITHOUT ROWID";
+
+}  // namespace
+
+struct SqliteTreeStore::Connection {
+    sqlite3* db = nullptr;
+    std::vector<sqlite3_stmt*> statements;
+
+    // writer
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    sqlite3_stmt* savepoint = nullptr;
+    sqlite3_stmt* release = nullptr;
+    sqlite3_stmt* rollbackTo = nullptr;
+    sqlite3_stmt* deleteExact = nullptr;
+    sqlite3_stmt* deleteRange = nullptr;
+    sqlite3_stmt* deleteAll = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    // reader
+    sqlite3_stmt* selectNode = nullptr;
+    sqlite3_stmt* selectAll = nullptr;
+
+    ~Connection() {
+        for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+        if (db != nullptr) sqlite3_close_v2(db);
+    }
+
+    bool Open(const std::string& file, bool create) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+        if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            spdlog::error("store: cannot open SQLite database: {}", db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+            return false;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+        return true;
+    }
+
+    sqlite3_stmt* Prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            spdlog::error("store: SQLite prepare failed: {}", sqlite3_errmsg(db));
+            return nullptr;
+        }
+        statements.push_back(statement);
+        return statement;
+    }
+
+    bool Exec(const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            spdlog::error("store: SQLite: {}", message != nullptr ? message : "error");
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+
+    // Runs a statement that returns no rows; parameters are already bound.
+    bool Run(sqlite3_stmt* statement) {
+        int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc != SQLITE_DONE) {
+            spdlog::error("store: SQLite write failed: {}", sqlite3_errstr(rc));
+            return false;
+        }
+        return true;
+    }
+};
+
+namespace {
+
+void Bind(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+std::string Column(sqlite3_stmt* statement, int index) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))) : std::string();
+}
+
+}  // namespace
+
+SqliteTreeStore::SqliteTreeStore(std::string file)
+    : GroupCommitStore(std::numeric_limits<std::size_t>::max(), MAX_BATCH), file(std::move(file)) {}
+
+SqliteTreeStore::~SqliteTreeStore() { StopWriter(); }
+
+Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file) {
+    std::unique_ptr<SqliteTreeStore> store(new SqliteTreeStore(file));
+    auto writer = std::make_unique<Connection>();
+    if (!writer->Open(file, true)) return Error::Unavailable;
+
+    // WAL lets readers run beside the writer; FULL syncs the WAL at every
+    // commit, so an acknowledged write is on disk.
+    sqlite3_stmt* mode = writer->Prepare("PRAGMA journal_mode=WAL");
+    bool wal = mode != nullptr && sqlite3_step(mode) == SQLITE_ROW && Column(mode, 0) == "wal";
+    if (mode != nullptr) sqlite3_reset(mode);
+    if (!wal) {
+        spdlog::error("store: SQLite database cannot use the WAL journal");
+        return Error::Unavailable;
+    }
+    if (!writer->Exec("PRAGMA synchronous=FULL") || !writer->Exec(SCHEMA)) return Error::Unavailable;
+
+    Connection& w = *writer;
+    w.begin = w.Prepare("BEGIN IMMEDIATE");
+    w.commit = w.Prepare("COMMIT");
+    w.rollback = w.Prepare("ROLLBACK");
+    w.savepoint = w.Prepare("SAVEPOINT request");
+    w.release = w.Prepare("RELEASE request");
+    w.rollbackTo = w.Prepare("ROLLBACK TO request");
+    w.deleteExact = w.Prepare("DELETE FROM tree_leaves WHERE path = ?1");
+    w.deleteRange = w.Prepare("DELETE FROM tree_leaves WHERE path >= ?1 AND path < ?2");
+    w.deleteAll = w.Prepare("DELETE FROM tree_leaves");
+    w.insert = w.Prepare("INSERT INTO tree_leaves (path, kind, value) VALUES (?1, ?2, ?3)");
+    if (!w.begin || !w.commit || !w.rollback || !w.savepoint || !w.release || !w.rollbackTo || !w.deleteExact ||
+        !w.deleteRange || !w.deleteAll || !w.insert)
+        return Error::Unavailable;
+    store->writerConnection = std::move(writer);
+
+    std::unique_ptr<Connection> reader = store->OpenReader();
+    if (!reader) return Error::Unavailable;
+    store->idleReaders.push_back(std::move(reader));
+
+    store->StartWriter();
+    return std::unique_ptr<TreeStore>(std::move(store));
+}
+
+std::unique_ptr<SqliteTreeStore::Connection> SqliteTreeStore::OpenReader() {
+    auto reader = std::make_unique<Connection>();
+    if (!reader->Open(file, false) || !reader->Exec("PRAGMA query_only=1")) return nullptr;
+    // One statement, so both halves read the same snapshot.
+    reader->selectNode = reader->Prepare(
+        "SELECT path, kind, value FROM tree_leaves WHERE path = ?1"
+        " UNION ALL SELECT path, kind, value FROM tree_leaves WHERE path >= ?2 AND path < ?3");
+    reader->selectAll = reader->Prepare("SELECT path, kind, value FROM tree_leaves");
+    if (reader->selectNode == nullptr || reader->selectAll == nullptr) return nullptr;
+    return reader;
+}
+
+Result<std::vector<rows::Row>> SqliteTreeStore::ReadRows(const std::string& path) {
+    std::unique_ptr<Connection> reader;
+    {
+        std::lock_guard lock(readersMutex);
+        if (!idleReaders.empty()) {
+            reader = std::move(idleReaders.back());
+            idleReaders.pop_back();
+        }
+    }
+    if (!reader) reader = OpenReader();
+    if (!reader) return Error::Unavailable;
+
+    sqlite3_stmt* select = path.empty() ? reader->selectAll : reader->selectNode;
+    std::string low = rows::RangeLow(path);
+    std::string high = rows::RangeHigh(path);
+    if (!path.empty()) {
+        Bind(select, 1, path);
+        Bind(select, 2, low);
+        Bind(select, 3, high);
+    }
+    std::vector<rows::Row> found;
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        rows::Row row;
+        row.path = Column(select, 0);
+        row.kind = static_cast<rows::Kind>(sqlite3_column_int(select, 1));
+        row.value = Column(select, 2);
+        found.push_back(std::move(row));
+    }
+    sqlite3_reset(select);
+    sqlite3_clear_bindings(select);
+    if (rc != SQLITE_DONE) {
+        spdlog::error("store: SQLite read failed: {}", sqlite3_errstr(rc));
+        return Error::Storage;
+    }
+    {
+        std::lock_guard lock(readersMutex);
+        if (idleReaders.size() < MAX_IDLE_READERS) idleReaders.push_back(std::move(reader));
+    }
+    return found;
+}
+
+bool SqliteTreeStore::ApplyWrite(const rows::Prepared& write) {
+    Connection& w = *writerConnection;
+    for (const std::string& ancestor : write.ancestors) {
+        Bind(w.deleteExact, 1, ancestor);
+        if (!w.Run(w.deleteExact)) return false;
+    }
+    if (write.path.empty()) {
+        if (!w.Run(w.deleteAll)) return false;
+    } else {
+        Bind(w.deleteExact, 1, write.path);
+        if (!w.Run(w.deleteExact)) return false;
+        std::string low = rows::RangeLow(write.path);
+        std::string high = rows::RangeHigh(write.path);
+        Bind(w.deleteRange, 1, low);
+        Bind(w.deleteRange, 2, high);
+        if (!w.Run(w.deleteRange)) return false;
+    }
+    for (const rows::Row& row : write.rows) {
+        Bind(w.insert, 1, row.path);
+        sqlite3_bind_int(w.insert, 2, static_cast<int>(row.kind));
+        Bind(w.insert, 3, row.value);
+        if (!w.Run(w.insert)) return false;
+    }
+    return true;
+}
+
+void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch) {
+    Connection& w = *writerConnection;
+    auto failAll = [&] {
+        for (Pending* pending : batch) pending->result = Error::Storage;
+    };
+    if (!w.Run(w.begin)) return failAll();
+    for (Pending* pending : batch) {
+        // A savepoint per request: one failing request leaves the others in the commit.
+        if (!w.Run(w.savepoint)) {
+            if (sqlite3_get_autocommit(w.db) == 0) w.Run(w.rollback);
+            return failAll();
+        }
+        bool ok = true;
+        for (const rows::Prepared& write : pending->writes) {
+            if (!ApplyWrite(write)) {
+                ok = false;
+                break;
+            }
+        }
+        if (sqlite3_get_autocommit(w.db) != 0) return failAll();  // SQLite rolled the whole transaction back itself
+        if (!ok) {
+            w.Run(w.rollbackTo);
+            pending->result = Error::Storage;
+        }
+        w.Run(w.release);
+    }
+    if (!w.Run(w.commit)) {
+        if (sqlite3_get_autocommit(w.db) == 0) w.Run(w.rollback);
+        failAll();
+    }
+}
+
+}  // namespace backend
