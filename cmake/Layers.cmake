@@ -1,6 +1,7 @@
 # A layer is one static library made of every .cpp below its folder, so adding
 # a file needs no CMake edit. Our own code builds with warnings as errors.
-set(SCRATCH_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# -Wrestrict and -Wstringop-overflow misfire on std::string in g++ 12 at -O2.
+set(SCRATCH_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-restrict -Wno-stringop-overflow)
 
 function(scratch_warnings target)
   target_compile_options(${target} PRIVATE ${SCRATCH_WARNINGS})
