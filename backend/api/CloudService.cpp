@@ -1,0 +1,128 @@
+#include "backend/api/CloudService.h"
+
+#include <spdlog/spdlog.h>
+
+namespace backend {
+
+nlohmann::json ApiError::ToJson() const {
+    return {{"error", {{"status", status}, {"code", code}, {"message", message}}}};
+}
+
+ApiError BadRequest(std::string code, std::string message) { return {400, std::move(code), std::move(message)}; }
+
+ApiError FromAuth(AuthError error) {
+    const std::string message = ToString(error);
+    switch (error) {
+        case AuthError::InvalidToken: return {401, "invalid-token", message};
+        case AuthError::UserDeleted: return {401, "user-deleted", message};
+        case AuthError::InvalidCredential: return {401, "invalid-credential", message};
+        case AuthError::CredentialInUse: return {409, "credential-already-in-use", message};
+        case AuthError::ProviderAlreadyLinked: return {409, "provider-already-linked", message};
+        case AuthError::NotConfigured: return {501, "not-configured", message};
+        case AuthError::Storage: return {503, "unavailable", message};
+        case AuthError::Success: break;
+    }
+    return {500, "internal", message};
+}
+
+ApiError FromStore(Error error) {
+    const std::string message = ToString(error);
+    switch (error) {
+        case Error::InvalidPath: return {400, "invalid-path", message};
+        case Error::InvalidKey: return {400, "invalid-key", message};
+        case Error::KeyTooLong: return {400, "key-too-long", message};
+        case Error::TooDeep: return {400, "too-deep", message};
+        case Error::InvalidValue: return {400, "invalid-value", message};
+        case Error::PathTooLong: return {400, "path-too-long", message};
+        case Error::ValueTooLarge: return {413, "value-too-large", message};
+        case Error::RequestTooLarge: return {413, "request-too-large", message};
+        case Error::Unavailable: return {503, "unavailable", message};
+        case Error::Storage: return {500, "storage", message};
+        case Error::Success: break;
+    }
+    return {500, "internal", message};
+}
+
+CloudService::CloudService(TreeStore& storeIn, Accounts& accountsIn) : store(storeIn), accounts(accountsIn) {}
+
+ApiResult<Session> CloudService::SignInAnonymously() {
+    auto session = accounts.SignInAnonymously();
+    if (!session) return FromAuth(session.Code());
+    return *session;
+}
+
+ApiResult<Session> CloudService::SignInWithCredential(std::string_view code) {
+    auto session = accounts.SignInWithCredential(code);
+    if (!session) return FromAuth(session.Code());
+    return *session;
+}
+
+ApiResult<Session> CloudService::Refresh(std::string_view refreshToken) {
+    auto session = accounts.Refresh(refreshToken);
+    if (!session) return FromAuth(session.Code());
+    return *session;
+}
+
+ApiResult<User> CloudService::CurrentUser(std::string_view idToken) {
+    if (idToken.empty()) return ApiError{401, "unauthenticated", "sign in first"};
+    auto user = accounts.Authenticate(idToken);
+    if (!user) return FromAuth(user.Code());
+    return *user;
+}
+
+ApiResult<User> CloudService::Link(std::string_view idToken, std::string_view code) {
+    auto user = CurrentUser(idToken);
+    if (!user) return user.Error();
+    auto linked = accounts.Link(user->uid, code);
+    if (!linked) return FromAuth(linked.Code());
+    return *linked;
+}
+
+ApiResult<Done> CloudService::DeleteUser(std::string_view idToken) {
+    auto user = CurrentUser(idToken);
+    if (!user) return user.Error();
+    auto deleted = accounts.Delete(user->uid);
+    if (!deleted) return FromAuth(deleted.Code());
+    return Done{};
+}
+
+ApiResult<std::string> CloudService::Authorise(std::string_view idToken, Access access, std::string_view path) {
+    auto user = CurrentUser(idToken);
+    if (!user) return user.Error();
+    auto keys = Paths::Split(path);
+    if (!keys) return FromStore(keys.Code());
+    const Decision decision = AccessRules::Check(user->uid, access, *keys);
+    if (!decision.allowed) return ApiError{403, "permission-denied", decision.reason};
+    return Paths::Join(*keys);
+}
+
+ApiResult<nlohmann::json> CloudService::Read(std::string_view idToken, std::string_view path) {
+    auto where = Authorise(idToken, Access::Read, path);
+    if (!where) return where.Error();
+    auto node = store.Read(*where);
+    if (!node) return FromStore(node.Code());
+    return std::move(*node);
+}
+
+ApiResult<Done> CloudService::SetValue(std::string_view idToken, std::string_view path, const Value& value) {
+    auto where = Authorise(idToken, Access::Write, path);
+    if (!where) return where.Error();
+    if (auto written = store.SetValue(*where, value); !written) return FromStore(written.Code());
+    return Done{};
+}
+
+ApiResult<Done> CloudService::SetRaw(std::string_view idToken, std::string_view path, const nlohmann::json& json) {
+    auto where = Authorise(idToken, Access::Write, path);
+    if (!where) return where.Error();
+    if (auto written = store.SetRaw(*where, json); !written) return FromStore(written.Code());
+    return Done{};
+}
+
+ApiResult<Done> CloudService::Remove(std::string_view idToken, std::string_view path) {
+    auto where = Authorise(idToken, Access::Write, path);
+    if (!where) return where.Error();
+    if (auto removed = store.Remove(*where); !removed) return FromStore(removed.Code());
+    return Done{};
+}
+
+}  // namespace backend

@@ -1,0 +1,79 @@
+#pragma once
+// The cloud's operations as a caller sees them: sign-in and sessions
+// (Accounts) and reads and writes of the tree, each checked against the
+// session and the access rules before the store is touched. scratch-cloud
+// serves this over HTTP (CloudServer); the embedded cloud calls it
+// directly, so both answer every request alike, errors included.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/auth/Accounts.h"
+#include "backend/rules/AccessRules.h"
+#include "backend/store/TreeStore.h"
+
+namespace backend {
+
+// A refusal as the caller sees it: an HTTP status, a stable code for
+// programs and a message for people. Never holds a token or a secret.
+struct ApiError {
+    int status = 500;
+    std::string code;
+    std::string message;
+
+    nlohmann::json ToJson() const;   // {"error": {"status", "code", "message"}}
+};
+
+ApiError FromAuth(AuthError error);
+ApiError FromStore(Error error);
+ApiError BadRequest(std::string code, std::string message);
+
+template <typename T>
+class [[nodiscard]] ApiResult {
+public:
+    ApiResult(T value) : value(std::move(value)) {}
+    ApiResult(ApiError error) : error(std::move(error)) {}
+    explicit operator bool() const { return value.has_value(); }
+    const ApiError& Error() const { return *error; }   // only when refused
+    T& operator*() { return *value; }                  // only when carried out
+    const T& operator*() const { return *value; }
+    T* operator->() { return &*value; }
+    const T* operator->() const { return &*value; }
+
+private:
+    std::optional<T> value;
+    std::optional<ApiError> error;
+};
+
+struct Done {};   // the value of a write that was carried out
+
+class CloudService {
+public:
+    CloudService(TreeStore& store, Accounts& accounts);
+
+    // Authentication. The session-taking calls want the ID token, not the uid,
+    // so an in-process caller is checked exactly as a remote one.
+    ApiResult<Session> SignInAnonymously();
+    ApiResult<Session> SignInWithCredential(std::string_view code);
+    ApiResult<Session> Refresh(std::string_view refreshToken);
+    ApiResult<User> CurrentUser(std::string_view idToken);
+    ApiResult<User> Link(std::string_view idToken, std::string_view code);
+    ApiResult<Done> DeleteUser(std::string_view idToken);
+
+    // The tree. An empty idToken is a caller without a session.
+    ApiResult<nlohmann::json> Read(std::string_view idToken, std::string_view path);   // null when absent
+    ApiResult<Done> SetValue(std::string_view idToken, std::string_view path, const Value& value);
+    ApiResult<Done> SetRaw(std::string_view idToken, std::string_view path, const nlohmann::json& json);
+    ApiResult<Done> Remove(std::string_view idToken, std::string_view path);
+
+private:
+    // The normalised path if the caller may do this there, else the refusal.
+    ApiResult<std::string> Authorise(std::string_view idToken, Access access, std::string_view path);
+
+    TreeStore& store;
+    Accounts& accounts;
+};
+
+}  // namespace backend

@@ -1,0 +1,103 @@
+#pragma once
+// Cloud user accounts: anonymous sign-in, game-services sign-in, linking,
+// deletion and the sessions (ID + refresh token) that prove who a caller
+// is. Used over HTTP by scratch-cloud and in-process by the embedded cloud,
+// so both share one set of rules.
+//
+// Accounts live in the tree store under ACCOUNTS_ROOT, which the access
+// rules never open to players:
+//   "_accounts/users/" + uid                 {"created": unix seconds, "display-name": text, "gameservices": key}
+//   "_accounts/gameservices/" + key          {"uid": uid, "account": provider account name}
+// where key is the hex SHA-256 of the provider account name (names may hold
+// characters no tree key can). A user's game data is not touched here; the
+// game removes its own records before deleting the account.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "backend/auth/GameServicesCode.h"
+#include "backend/auth/Tokens.h"
+#include "backend/store/TreeStore.h"
+
+namespace backend {
+
+inline constexpr std::string_view ACCOUNTS_ROOT = "_accounts";
+
+enum class AuthError {
+    Success,
+    InvalidToken,           // not a token of this server, expired, or of the wrong kind
+    UserDeleted,            // signed correctly, but the account no longer exists
+    InvalidCredential,      // a game-services code that is forged, expired or already used
+    CredentialInUse,        // link: that game-services account belongs to a cloud user already
+    ProviderAlreadyLinked,  // link: this user has a game-services account already
+    NotConfigured,          // game-services sign-in without a provider key on this server
+    Storage,                // the store refused or failed; details are in the log
+};
+
+const char* ToString(AuthError error);   // a short English text for logs and error answers
+
+template <typename T>
+class [[nodiscard]] AuthResult {
+public:
+    AuthResult(T value) : value(std::move(value)) {}
+    AuthResult(AuthError error) : error(error) {}
+    explicit operator bool() const { return error == AuthError::Success; }
+    AuthError Code() const { return error; }
+    T& operator*() { return *value; }               // only when carried out
+    const T& operator*() const { return *value; }
+    T* operator->() { return &*value; }
+    const T* operator->() const { return &*value; }
+
+private:
+    AuthError error = AuthError::Success;
+    std::optional<T> value;
+};
+
+struct User {
+    std::string uid;           // stable; the key of the player's records
+    std::string displayName;   // the linked game-services name; "" for an anonymous account
+};
+
+struct Session {
+    User user;
+    std::string idToken;        // send as "Authorization: Bearer ..." with every request
+    std::string refreshToken;   // keep on the device; trade for a new session when the ID token expires
+    int64_t expiresIn = 0;      // seconds the ID token is good for
+};
+
+class Accounts {
+public:
+    // providerKey: the shared key of the game-services provider; none
+    // disables credential sign-in and linking (NotConfigured).
+    Accounts(TreeStore& store, std::string_view tokenSecret, std::optional<std::string> providerKey,
+             Clock clock = SystemClock(), TokenLifetimes lifetimes = {});
+
+    AuthResult<Session> SignInAnonymously();                     // a new user with a fresh random uid
+    AuthResult<Session> SignInWithCredential(std::string_view code);  // the same user for the same provider account, from any device
+    AuthResult<Session> Refresh(std::string_view refreshToken);  // a new ID token and a renewed refresh token
+    AuthResult<User> Authenticate(std::string_view idToken);     // who sent this request; refuses deleted users
+    AuthResult<User> Link(const std::string& uid, std::string_view code);  // attaches the provider account; the uid stays
+    AuthResult<bool> Delete(const std::string& uid);             // removes the account; its tokens stop working at once
+
+private:
+    AuthResult<User> LoadUser(const std::string& uid);
+    AuthResult<Session> NewSession(User user);
+    bool TakeNonce(const GameServicesIdentity& identity);   // false when seen before; caller holds mutex
+    bool NonceUsed(const GameServicesIdentity& identity);   // caller holds mutex
+
+    TreeStore& store;
+    Tokens tokens;
+    std::unique_ptr<GameServicesCodes> codes;
+    Clock clock;
+    std::mutex mutex;   // check-then-write steps of credential sign-in, link and delete
+    std::unordered_map<std::string, int64_t> usedNonces;   // nonce -> expiry; pruned as codes expire
+};
+
+// The account key of a provider account name (hex SHA-256).
+std::string GameServicesKey(std::string_view account);
+
+}  // namespace backend

@@ -1,0 +1,38 @@
+#include "backend/rules/AccessRules.h"
+
+namespace backend {
+namespace {
+
+Decision Allow() { return {true, {}}; }
+Decision Deny(std::string reason) { return {false, std::move(reason)}; }
+
+}  // namespace
+
+Decision AccessRules::Check(const std::optional<std::string>& uid, Access access, const std::vector<std::string>& keys) {
+    if (!uid || uid->empty()) return Deny("sign in first");
+    if (keys.empty()) return Deny("the root is not readable or writable by players");
+    const std::string& root = keys[0];
+    const bool write = access == Access::Write;
+
+    if (root == "game-variables" || root == "new-user-setup") {
+        if (write) return Deny("\"" + root + "\" is read-only to players");
+        return Allow();
+    }
+    if (root == "user-ids") {
+        if (keys.size() == 1) {
+            if (write) return Deny("only your own entry of \"user-ids\" is writable");
+            return Allow();
+        }
+        if (keys[1] == *uid) return Allow();
+        if (write) return Deny("only your own entry of \"user-ids\" is writable");
+        return Allow();   // a part of the index, which is readable whole
+    }
+    if (root == "user-public" || root == "user-private") {
+        if (keys.size() == 1) return Deny("only your own record under \"" + root + "\" is accessible");
+        if (keys[1] == *uid) return Allow();
+        return Deny("only your own record under \"" + root + "\" is accessible");
+    }
+    return Deny("no rule allows access to \"" + root + "\"");
+}
+
+}  // namespace backend
