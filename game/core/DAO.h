@@ -5,21 +5,23 @@
 // shared screen references. Filled by the loaders, changed by the features,
 // written back by the cloud sync when its events fire. Main thread only.
 //
-// Fields are in their documented order with their values before loading.
-// A default-constructed DAO is exactly that state, so tests reset the game
-// by installing a fresh one as `instance`.
+// A singleton component that lives for the whole run: the first copy
+// registers as `instance`, a second destroys its own object. Fields are in
+// their documented order with their values before loading; a
+// default-constructed DAO is exactly that state, so tests reset the game by
+// installing a fresh one as `instance`.
 #include <array>
 #include <string>
 #include <vector>
 
+#include "engine/scene/Singleton.h"
 #include "game/core/Date.h"
 
 class Object;
-class Atlas;
 
-class DAO {
+class DAO : public Singleton<DAO> {
 public:
-    static inline DAO* instance = nullptr;  // the player state of this run; set before any feature runs
+    // DAO::instance: the player state of this run; in place before any feature runs.
 
     // One scratch-card game of the catalogue. Plain data; filled by GameSetup.
     struct Card {
@@ -107,10 +109,10 @@ public:
     Object* scratchCoin = nullptr;                   // the coin under the finger while scratching
     Object* cardBG = nullptr;                        // the game screen's card background
     Object* cardTitle = nullptr;                     // the game screen's card title
-    Atlas* flagsAtlas = nullptr;                     // country flags
-    Atlas* avatarAtlas = nullptr;                    // avatar pictures
-    Atlas* borderAtlas = nullptr;                    // avatar border pictures
-    Atlas* uiAtlas = nullptr;                        // interface icons
+    std::string flagsAtlas = "flagsAtlas";           // atlas of country flags (Assets::FindInAtlas)
+    std::string avatarAtlas = "avatarAtlas";         // atlas of avatar pictures
+    std::string borderAtlas = "borderAtlas";         // atlas of avatar border pictures
+    std::string uiAtlas = "uiAtlas";                 // atlas of interface icons
     Object* topCanvas = nullptr;                     // the top display layer
     Object* gameCanvas = nullptr;                    // the game display layer
     Object* mainCamera = nullptr;                    // the main view

@@ -3,15 +3,19 @@
 // changed value into the player state (DAO), then raises; each listener
 // reads what it needs from there. Listeners run synchronously on the
 // raiser's thread, in the order in which they subscribed. Subscribing and
-// unsubscribing are safe from any thread (see engine/core/Event.h).
+// unsubscribing are safe from any thread (see engine/core/Event.h). A
+// singleton component: a second hub destroys its own object and leaves the
+// first one's lists alone.
 //
 //     subs.Add(EventManager::instance->OnAddCoins, this, &TopMenu::UpdateCoin);
 //     EventManager::instance->CallAddCoins();
 #include "engine/core/Event.h"
+#include "engine/scene/Singleton.h"
 
-class EventManager {
+class EventManager : public Singleton<EventManager> {
 public:
-    static inline EventManager* instance = nullptr;  // the hub of this run; exists before any component subscribes
+    // EventManager::instance: the hub of this run; created with the first
+    // screen, before any component that subscribes when it is created.
 
     // In declaration order.
     Event OnAddCoins;             // coins changed

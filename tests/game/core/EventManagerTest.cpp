@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
 #include "tests/support/GameState.h"
 #include "tests/support/RecordingAnalytics.h"
 
@@ -140,7 +141,7 @@ TEST_F(Hub, LevelUpRaisesThenLogs) {
     EXPECT_TRUE(log.Contains("level up"));
 }
 
-TEST_F(Hub, SecondHubLeavesTheFirstOnesListsAlone) {
+TEST_F(Hub, ACopiedHubStartsEmpty) {
     int heard = 0;
     hub.OnAddCoins.Subscribe(nullptr, [&] { ++heard; });
     EventManager copy = hub;  // a duplicate (e.g. a cloned screen) starts empty
@@ -148,4 +149,35 @@ TEST_F(Hub, SecondHubLeavesTheFirstOnesListsAlone) {
     EXPECT_EQ(heard, 0);
     hub.CallAddCoins();
     EXPECT_EQ(heard, 1);
+}
+
+TEST(SingletonRule, SecondHubAndSecondPlayerStateDestroyThemselves) {
+    Scene scene(std::make_unique<ManualTimeSource>());
+    EventManager* previousHub = EventManager::instance;
+    DAO* previousDao = DAO::instance;
+    EventManager::instance = nullptr;
+    DAO::instance = nullptr;
+
+    Object* first = scene.CreateObject("Managers");
+    auto* hub = first->AddComponent<EventManager>();
+    auto* dao = first->AddComponent<DAO>();
+    ASSERT_EQ(EventManager::instance, hub);
+    ASSERT_EQ(DAO::instance, dao);
+    int heard = 0;
+    hub->OnAddCoins.Subscribe(nullptr, [&] { ++heard; });
+    dao->coins = 7;
+
+    Object* second = scene.CreateObject("MoreManagers");
+    second->AddComponent<EventManager>();
+    second->AddComponent<DAO>();
+    scene.Step(0.02);
+    EXPECT_EQ(scene.Find("MoreManagers"), nullptr) << "the duplicate's object is destroyed";
+    EXPECT_EQ(EventManager::instance, hub);
+    EXPECT_EQ(DAO::instance, dao);
+    EXPECT_EQ(DAO::instance->coins, 7);
+    EventManager::instance->CallAddCoins();
+    EXPECT_EQ(heard, 1);
+
+    EventManager::instance = previousHub;
+    DAO::instance = previousDao;
 }

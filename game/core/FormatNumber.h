@@ -1,0 +1,15 @@
+#pragma once
+// The compact amount text of buttons and labels: 12K, 1.5M, 2.5B, 1.25T,
+// 1Qa, 2.5Qu.
+#include <string>
+
+class FormatNumber {
+public:
+    // The first row whose strict greater-than test passes: > 1e18 "Qu",
+    // > 999999999999999 "Qa", > 999999999999 "T", > 999999999 "B" (up to two
+    // decimals, no trailing zeros), > 999999 "M" (likewise), > 999 whole
+    // thousands with grouping ("1,000K" for 999999); rounding half away from
+    // zero, point and comma whatever the device. Anything else (negatives
+    // included) is the value's shortest text in the device's culture.
+    static std::string ToKMB(double value);
+};
