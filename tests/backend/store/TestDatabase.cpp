@@ -1,0 +1,86 @@
+#include "tests/backend/store/TestDatabase.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+std::string UniqueName(const char* prefix) {
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    return std::string(prefix) + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
+           std::to_string(random() % 1000000);
+}
+
+void RunSql(const std::string& conninfo, const std::string& sql) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string message = PQerrorMessage(conn);
+        PQfinish(conn);
+        throw std::runtime_error("test database: " + message);
+    }
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);  // "drop cascades to ..."
+    PGresult* result = PQexec(conn, sql.c_str());
+    bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    std::string message = PQresultErrorMessage(result);
+    PQclear(result);
+    PQfinish(conn);
+    if (!ok) throw std::runtime_error("test database: " + message);
+}
+
+}  // namespace
+
+TestDatabase TestDatabase::Sqlite() {
+    TestDatabase db;
+    db.folder = (std::filesystem::temp_directory_path() / UniqueName("scratch-store-")).string();
+    std::filesystem::create_directories(db.folder);
+    db.url = "sqlite:" + db.folder + "/tree.db";
+    return db;
+}
+
+std::optional<TestDatabase> TestDatabase::Postgres() {
+    const char* conninfo = std::getenv("SCRATCH_TEST_PG");
+    if (conninfo == nullptr || *conninfo == '\0') return std::nullopt;
+    TestDatabase db;
+    db.conninfo = conninfo;
+    db.schema = UniqueName("t");  // letters, digits and "_" only: safe unquoted
+    RunSql(db.conninfo, "CREATE SCHEMA " + db.schema);
+    std::string option = "options='-csearch_path=" + db.schema + "'";
+    if (db.conninfo.find("://") != std::string::npos)
+        db.url = db.conninfo + (db.conninfo.find('?') == std::string::npos ? "?" : "&") +
+                 "options=-csearch_path%3D" + db.schema;
+    else
+        db.url = db.conninfo + " " + option;
+    return db;
+}
+
+const char* TestDatabase::PostgresSkipReason() {
+    return "SCRATCH_TEST_PG is not set (scripts/test starts a PostgreSQL cluster and sets it)";
+}
+
+TestDatabase::TestDatabase(TestDatabase&& other) noexcept
+    : url(std::move(other.url)), folder(std::move(other.folder)), schema(std::move(other.schema)),
+      conninfo(std::move(other.conninfo)) {
+    other.folder.clear();
+    other.schema.clear();
+}
+
+TestDatabase::~TestDatabase() {
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    if (!schema.empty()) {
+        try {
+            RunSql(conninfo, "DROP SCHEMA " + schema + " CASCADE");
+        } catch (const std::exception&) {
+            // the cluster may already be gone at the end of a run
+        }
+    }
+}
