@@ -1,0 +1,77 @@
+#pragma once
+// The hosted JSON database as the game uses it: references by slash path,
+// a read once with a completion, and fire-and-forget writes (one key per
+// write, never awaited). An implementation (embedded or remote) provides
+// the four operations of CloudDatabase; Reference is the game's handle.
+//
+//     db.GetReference("user-public").Child(userId).Child("coins").SetValueAsync(DAO::instance->coins);
+//     db.GetReference("game-variables").GetValueAsync([](const ReadResult& r) { ... });
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/cloud/DataSnapshot.h"
+
+enum class TaskStatus { Completed, Faulted, Cancelled };  // database reads are never cancelled; auth calls may be
+
+struct ReadResult {
+    TaskStatus status = TaskStatus::Faulted;
+    std::string error;     // why it faulted, for the log
+    SnapshotPtr snapshot;  // when completed: the node and its subtree as they were (never null then)
+    bool IsFaulted() const { return status == TaskStatus::Faulted; }
+    bool IsCompleted() const { return status == TaskStatus::Completed; }
+};
+using ReadCallback = std::function<void(const ReadResult&)>;
+
+using CloudValue = std::variant<std::string, std::int32_t, double, float, bool>;  // text, 32-bit integer, 64-bit float, 32-bit float, flag
+
+namespace CloudPath {
+std::string Normalise(std::string_view path);                  // "/a//b/" -> "a/b"; "" is the root
+std::string Join(std::string_view parent, std::string_view child);  // normalised parent + "/" + child
+std::string LastSegment(std::string_view path);                // "a/b" -> "b"; "" for the root
+}  // namespace CloudPath
+
+class Reference;
+
+class CloudDatabase {
+public:
+    virtual ~CloudDatabase() = default;
+
+    Reference GetReference(std::string_view path = "");  // "user-ids/" + id; "" is the root
+
+    // What an implementation provides. Paths arrive normalised (CloudPath).
+    // A later read on this device sees a write at once, whatever the
+    // network; a write that cannot be made is logged, never thrown.
+    virtual void Read(const std::string& path, ReadCallback done) = 0;      // done runs once, on the main thread, after Read returned
+    virtual void Set(const std::string& path, const CloudValue& value) = 0;  // the node becomes this leaf
+    virtual void SetRawJson(const std::string& path, std::string_view json) = 0;  // the node becomes the parsed subtree; bad JSON changes nothing
+    virtual void Remove(const std::string& path) = 0;                         // the node and its subtree go
+};
+
+// A node's address. Cheap to copy; the database must outlive it.
+class Reference {
+public:
+    Reference(CloudDatabase& database, std::string_view path);
+
+    const std::string& Path() const { return path; }          // normalised, "" for the root
+    std::string Key() const { return CloudPath::LastSegment(path); }  // the node's name
+    Reference Child(std::string_view childPath) const;       // a name or "a/b"
+    Reference Root() const { return Reference(*database, ""); }
+
+    void GetValueAsync(ReadCallback done) const;               // read once; done on the main thread: faulted or completed
+    void SetValueAsync(std::string_view text) const { Set(std::string(text)); }  // text
+    void SetValueAsync(const char* text) const { Set(std::string(text)); }       // text (not a flag)
+    void SetValueAsync(std::int32_t value) const { Set(value); }                 // 32-bit integer
+    void SetValueAsync(double value) const { Set(value); }                       // 64-bit float
+    void SetValueAsync(float value) const { Set(value); }                        // 32-bit float
+    void SetValueAsync(bool value) const { Set(value); }                         // flag
+    void SetRawJsonValueAsync(std::string_view json) const;   // replaces the node by the parsed subtree
+    void RemoveValueAsync() const;                             // deletes the node and its subtree
+
+private:
+    void Set(const CloudValue& value) const;
+    CloudDatabase* database;
+    std::string path;
+};
