@@ -1,0 +1,74 @@
+#pragma once
+// What components implement to hear the pointer. The input system finds,
+// for the top-most raycast target under a press, the nearest object at or
+// above it whose shown components implement each interface:
+//
+//   PressHandler  OnPointerDown at the press, OnPointerUp at the release (wherever it is)
+//   ClickHandler  OnPointerClick when released over the same handler, not dragged
+//   DragHandler   OnBeginDrag once the pointer moved beyond the drag threshold,
+//                 then OnDrag per move and OnEndDrag at the release
+//   ScrollHandler OnScroll for the mouse wheel over it
+//   FocusHandler  the keyboard: OnFocus/OnBlur, typed text and keys (input fields)
+//
+// A press target that is not the drag target gets OnPointerUp as the drag
+// begins and no click (a button inside a scroll view). Every interface
+// derives from InputReceiver, whose destructor makes the input system forget
+// it, so a destroyed component never gets another call.
+#include <string_view>
+
+#include "engine/core/Math.h"
+#include "engine/input/PointerEvent.h"
+
+class Object;
+
+struct PointerData {
+    int pointerId = 0;
+    PointerKind kind = PointerKind::Mouse;
+    Vec2 position;            // now, canvas units
+    Vec2 delta;               // since the previous event of this pointer
+    Vec2 pressPosition;       // where it went down
+    Object* pressedObject = nullptr;  // the raycast target hit at the press
+    Object* hitObject = nullptr;      // the raycast target under the pointer now (may be null)
+    bool dragging = false;
+    Vec2 scroll;              // ScrollHandler only
+};
+
+class InputReceiver {
+public:
+    virtual ~InputReceiver();
+protected:
+    InputReceiver() = default;
+    InputReceiver(const InputReceiver&) = default;
+    InputReceiver& operator=(const InputReceiver&) = default;
+};
+
+class PressHandler : public virtual InputReceiver {
+public:
+    virtual void OnPointerDown(const PointerData& e) = 0;
+    virtual void OnPointerUp(const PointerData& e) = 0;
+};
+
+class ClickHandler : public virtual InputReceiver {
+public:
+    virtual void OnPointerClick(const PointerData& e) = 0;
+};
+
+class DragHandler : public virtual InputReceiver {
+public:
+    virtual void OnBeginDrag(const PointerData& e) = 0;
+    virtual void OnDrag(const PointerData& e) = 0;
+    virtual void OnEndDrag(const PointerData& e) = 0;
+};
+
+class ScrollHandler : public virtual InputReceiver {
+public:
+    virtual void OnScroll(const PointerData& e) = 0;
+};
+
+class FocusHandler : public virtual InputReceiver {
+public:
+    virtual void OnFocus() = 0;
+    virtual void OnBlur() = 0;                           // focus moved elsewhere or was cleared
+    virtual void OnTextInput(std::string_view utf8) = 0;
+    virtual void OnKey(const KeyEvent& key) = 0;
+};

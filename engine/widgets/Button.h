@@ -1,0 +1,23 @@
+#pragma once
+// A pressable element. Listeners subscribe with an owner key, so a
+// component removes its own (or holds them in Subscriptions):
+//
+//     button->onClick.Subscribe(this, &LobbyScreen::OpenShop);
+//     subs.Add(button->onClick, this, &LobbyScreen::OpenShop);
+//     button->onClick.UnsubscribeOwner(this);
+//
+// A click runs the listeners only while the button is shown and
+// interactable; onClick.Invoke() runs them unconditionally (tests).
+#include "engine/core/Event.h"
+#include "engine/widgets/Selectable.h"
+
+class Button : public Selectable, public ClickHandler {
+public:
+    Button() = default;
+    Button(const Button&) = default;
+
+    Event onClick;                           // a copy (a clone) starts with no listeners
+
+    bool Press();                            // what a click does: invokes when shown and interactable; true if it did
+    void OnPointerClick(const PointerData& e) override;
+};

@@ -1,0 +1,42 @@
+#include "engine/widgets/FadeGroup.h"
+
+#include "engine/scene/Object.h"
+#include "engine/widgets/RectMath.h"
+#include "engine/widgets/Selectable.h"
+
+void FadeGroup::SetInteractable(bool on) {
+    if (interactable == on) return;
+    interactable = on;
+    if (Owner())
+        for (Selectable* s : Owner()->GetComponentsInChildren<Selectable>()) s->UpdateLook();
+}
+
+float FadeGroup::AlphaOf(const Object& o) {
+    float a = 1;
+    for (const Object* at = &o; at; at = at->Parent())
+        for (auto& c : at->Components())
+            if (auto* g = dynamic_cast<const FadeGroup*>(c.get()); g && g->IsEnabled()) a *= g->alpha;
+    return a;
+}
+
+bool FadeGroup::AllowsInteraction(const Object& o) {
+    for (const Object* at = &o; at; at = at->Parent())
+        for (auto& c : at->Components())
+            if (auto* g = dynamic_cast<const FadeGroup*>(c.get()); g && g->IsEnabled() && !g->interactable) return false;
+    return true;
+}
+
+bool FadeGroup::BlocksRaycasts(const Object& o) {
+    for (const Object* at = &o; at; at = at->Parent())
+        for (auto& c : at->Components())
+            if (auto* g = dynamic_cast<const FadeGroup*>(c.get()); g && g->IsEnabled() && !g->blocksRaycasts) return false;
+    return true;
+}
+
+bool RectMask::Clips(const Object& o, Vec2 world) {
+    for (const Object* at = &o; at; at = at->Parent())
+        for (auto& c : at->Components())
+            if (auto* m = dynamic_cast<const RectMask*>(c.get()); m && m->IsEnabled())
+                if (!RectMath::ContainsWorldPoint(*at, world)) return true;
+    return false;
+}

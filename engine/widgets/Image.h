@@ -1,0 +1,36 @@
+#pragma once
+// A picture: a sprite from the asset library by name or path ("uiAtlas/Coin",
+// "Cards/bgs/Lucky7_bg"), or pixels held directly (dynamic content such as a
+// scratch cover). Drawn stretched over the rectangle, or fitted inside it
+// keeping its aspect, or nine-sliced by a border in sprite pixels.
+#include <memory>
+#include <string>
+
+#include "engine/assets/Assets.h"
+#include "engine/render/Pixels.h"
+#include "engine/widgets/Graphic.h"
+#include "engine/widgets/RectMath.h"
+
+struct Border {
+    float left = 0, top = 0, right = 0, bottom = 0;  // sprite pixels that keep their size
+    bool IsZero() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+};
+
+class Image : public Graphic {
+public:
+    std::string sprite;                      // asset path or "atlas/name"; empty: pixels, else a plain colour
+    std::shared_ptr<Pixels> pixels;          // wins over sprite when set
+    bool preserveAspect = false;             // fit inside the rectangle, centred
+    Border border;                           // non-zero: nine-sliced
+    float alphaHitTestMinimumThreshold = 0;  // > 0: a press on a pixel with alpha below this passes through
+
+    const Pixels* CurrentPixels() const;     // pixels, else the sprite's, else null (a solid colour quad)
+    const Sprite* CurrentSprite() const;     // the library's sprite, null when absent or pixels are set
+    Vec2 NativeSize() const;                 // picture size in canvas units; 0,0 without a picture
+    void SetNativeSize();                    // resize the rectangle to NativeSize
+    Rect DrawRect() const;                   // local rectangle the picture covers (preserveAspect applied)
+    // Texture coordinate (0..1, y down) of a local point, through the nine
+    // slices when bordered; false when the point is outside the picture.
+    bool LocalToUv(Vec2 local, Vec2& uv) const;
+    bool HitTestLocal(Vec2 local) const override;
+};

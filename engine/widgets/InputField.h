@@ -1,0 +1,59 @@
+#pragma once
+// An editable line (or block) of text. A click focuses it (the input
+// system then sends it typed text and keys); a press elsewhere, Escape or
+// Enter on a single line ends the edit. It writes what it shows into its
+// text child ("Text"), and shows the placeholder child ("Placeholder")
+// while empty. Positions are in characters (code points), not bytes.
+#include <string>
+
+#include "engine/widgets/Selectable.h"
+#include "engine/widgets/ValueEvent.h"
+
+class InputField : public Selectable, public ClickHandler, public FocusHandler {
+public:
+    enum class ContentType { Standard, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin };
+    enum class LineType { SingleLine, MultiLine };
+
+    InputField() = default;
+    InputField(const InputField& o);
+
+    ContentType contentType = ContentType::Standard;
+    LineType lineType = LineType::SingleLine;
+    int characterLimit = 0;                      // 0: no limit; counted in characters
+    std::string textPath = "Text";
+    std::string placeholderPath = "Placeholder";
+    float caretBlinkRate = 0.85f;                // blinks per second; 0: steady
+
+    ValueEvent<const std::string&> onValueChanged;  // each edit
+    ValueEvent<const std::string&> onEndEdit;       // focus lost (any way)
+    ValueEvent<const std::string&> onSubmit;        // Enter on a single line, before onEndEdit
+
+    const std::string& GetText() const { return text; }
+    void SetText(std::string value);                // applies the limit and content type; notifies on change
+    void SetTextWithoutNotify(std::string value);
+    std::string DisplayText() const;                // what is shown: masked for Password and Pin
+    int CaretPosition() const { return caret; }     // 0 .. characters
+    void SetCaretPosition(int pos);
+    bool IsFocused() const { return focused; }
+    bool CaretVisible() const;                      // focused and in the "on" half of the blink
+    void Focus();                                   // through the input system, as a click does
+    void Blur();
+
+    // Typing, as the input system delivers it (tests call these too).
+    void OnTextInput(std::string_view utf8) override;
+    void OnKey(const KeyEvent& key) override;
+    void OnFocus() override;
+    void OnBlur() override;
+    void OnPointerClick(const PointerData& e) override;
+    void OnShow() override;
+    void OnHide() override;
+
+private:
+    bool Accepts(char32_t c, const std::u32string& current, size_t at) const;
+    void Edit(std::u32string next, int nextCaret);
+    void Refresh();                                 // writes the text children
+    std::string text;
+    int caret = 0;
+    bool focused = false;
+    double focusTime = 0;
+};

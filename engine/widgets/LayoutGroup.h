@@ -1,0 +1,119 @@
+#pragma once
+// Automatic arrangement of children. A layout group places (and, when told
+// to, sizes) its active children; a ContentSizeFitter sizes its own object
+// to what its contents want; a LayoutElement overrides what a child wants.
+// Positions and sizes a layout sets are driven: the Canvas recomputes them
+// every frame before drawing, so cloned rows, changed texts and hidden
+// children settle by themselves. Game code that must read positions in the
+// same frame calls LayoutRebuilder::ForceRebuildLayoutImmediate(obj) first.
+//
+// Sizes of a child, per axis: min, preferred and flexible (a weight for
+// space left over). They come from a LayoutElement where it sets them, else
+// from a nested group, else the larger of a Text's and an Image's wanted
+// size, else (when the parent does not control the size) the child's rect.
+// Widths are settled for the whole tree before heights, so wrapped text
+// gets its height from the width it was given.
+#include "engine/scene/Component.h"
+#include <vector>
+
+#include "engine/core/Math.h"
+
+class Object;
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+struct Padding {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const Padding&) const = default;
+};
+
+struct LayoutSizes {
+    float min = 0, preferred = 0, flexible = 0;
+};
+
+class LayoutGroup : public Component {
+public:
+    Padding padding;
+    TextAnchor childAlignment = TextAnchor::UpperLeft;
+
+    virtual LayoutSizes Compute(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const = 0;  // own sizes on axis (0 = x, 1 = y)
+    virtual void Arrange(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const = 0;          // set children on axis
+
+protected:
+    LayoutGroup() = default;
+    LayoutGroup(const LayoutGroup&) = default;
+};
+
+// One row (horizontal) or column (vertical) of children.
+class LinearLayoutGroup : public LayoutGroup {
+public:
+    float spacing = 0;
+    bool childControlWidth = true;        // the group sets children's widths
+    bool childControlHeight = true;
+    bool childForceExpandWidth = false;   // children share the space left over
+    bool childForceExpandHeight = false;
+    bool reverseArrangement = false;      // last child first
+
+    LayoutSizes Compute(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
+    void Arrange(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
+
+protected:
+    explicit LinearLayoutGroup(bool vertical) : vertical(vertical) {}
+    LinearLayoutGroup(const LinearLayoutGroup&) = default;
+
+private:
+    bool vertical;
+};
+
+class VerticalLayoutGroup : public LinearLayoutGroup {
+public:
+    VerticalLayoutGroup() : LinearLayoutGroup(true) {}
+    VerticalLayoutGroup(const VerticalLayoutGroup&) = default;
+};
+
+class HorizontalLayoutGroup : public LinearLayoutGroup {
+public:
+    HorizontalLayoutGroup() : LinearLayoutGroup(false) {}
+    HorizontalLayoutGroup(const HorizontalLayoutGroup&) = default;
+};
+
+// Equal cells filled row by row (or column by column) from a corner.
+class GridLayoutGroup : public LayoutGroup {
+public:
+    enum class Corner { UpperLeft, UpperRight, LowerLeft, LowerRight };
+    enum class Axis { Horizontal, Vertical };      // fill rows first, or columns first
+    enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
+
+    Vec2 cellSize{100, 100};
+    Vec2 spacing{0, 0};
+    Corner startCorner = Corner::UpperLeft;
+    Axis startAxis = Axis::Horizontal;
+    Constraint constraint = Constraint::Flexible;  // Flexible: as many columns as fit the width
+    int constraintCount = 2;
+
+    LayoutSizes Compute(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
+    void Arrange(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
+    void ColumnsAndRows(int count, int& columns, int& rows) const;  // for the current width
+};
+
+class ContentSizeFitter : public Component {
+public:
+    enum class Fit { Unconstrained, MinSize, PreferredSize };
+    Fit horizontalFit = Fit::Unconstrained;
+    Fit verticalFit = Fit::Unconstrained;
+};
+
+class LayoutElement : public Component {
+public:
+    bool ignoreLayout = false;     // the parent group leaves this child alone and skips it
+    float minWidth = -1, minHeight = -1;              // < 0: not set
+    float preferredWidth = -1, preferredHeight = -1;
+    float flexibleWidth = -1, flexibleHeight = -1;
+};
+
+namespace LayoutRebuilder {
+void ForceRebuildLayoutImmediate(Object& root);   // lay out root's subtree now (root's own group and fitter included)
+void RebuildAll(Object& root);                    // every layout under root; what the Canvas runs each frame
+LayoutSizes GetSizes(Object& o, int axis);         // what o wants on an axis (0 = x, 1 = y), as its parent sees it
+bool IsLayoutChild(const Object& o);              // active, not ignoring layout: a group places it
+}  // namespace LayoutRebuilder

@@ -1,0 +1,68 @@
+#pragma once
+// A viewport onto a larger content rectangle that the player drags, with
+// fling (inertia) and bounds that are either elastic (content springs back)
+// or clamped. The content's anchoredPosition is the scroll position; game
+// code may set it directly (snap to a section). Children it uses:
+// "Viewport" (usually with a RectMask) and "Viewport/Content"; either may
+// be named otherwise through the paths.
+#include <string>
+
+#include "engine/widgets/ValueEvent.h"
+#include "engine/input/PointerHandler.h"
+#include "engine/scene/Component.h"
+#include "engine/widgets/RectMath.h"
+
+class ScrollView : public Component, public PressHandler, public DragHandler, public ScrollHandler {
+public:
+    enum class Movement { Unrestricted, Elastic, Clamped };
+
+    ScrollView() = default;
+    ScrollView(const ScrollView& o);
+
+    bool horizontal = false;
+    bool vertical = true;
+    Movement movement = Movement::Elastic;
+    float elasticity = 0.1f;                 // seconds the spring-back takes, roughly
+    bool inertia = true;
+    float decelerationRate = 0.135f;         // velocity kept after one second of fling
+    float scrollSensitivity = 60;            // canvas units per wheel step
+    std::string viewportPath = "Viewport";
+    std::string contentPath = "Viewport/Content";
+
+    ValueEvent<Vec2> onValueChanged;         // normalized position, whenever the content moved
+
+    Object* Viewport() const;                // this object when the viewport child is absent
+    Object* Content() const;
+    Vec2 ContentPosition() const;            // content's anchoredPosition
+    void SetContentPosition(Vec2 p);         // stops any fling; applies clamping when Clamped
+    Vec2 Velocity() const { return velocity; }
+    void StopMovement();
+    bool IsDragging() const { return dragging; }
+
+    // 0..1 per axis: x 0 = left edge shown, y 0 = top edge shown.
+    Vec2 NormalizedPosition() const;
+    void SetNormalizedPosition(Vec2 n);
+    Rect ContentBoundsInViewport() const;    // content rectangle in the viewport's local space
+    Vec2 OutOfBounds() const;                // how far the content must move to be back in bounds (0,0 = in)
+
+    void OnFrame(float dt) override;
+    void OnHide() override;
+    void OnPointerDown(const PointerData& e) override;
+    void OnPointerUp(const PointerData& e) override;
+    void OnBeginDrag(const PointerData& e) override;
+    void OnDrag(const PointerData& e) override;
+    void OnEndDrag(const PointerData& e) override;
+    void OnScroll(const PointerData& e) override;
+
+private:
+    Vec2 PointerInViewport(Vec2 canvasPoint) const;
+    Vec2 OffsetFor(Vec2 contentPosition) const;   // OutOfBounds if the content stood there
+    void Move(Vec2 position);
+    Vec2 ClampedIfNeeded(Vec2 position) const;
+    bool dragging = false;
+    Vec2 velocity;
+    Vec2 dragStartPointer;
+    Vec2 dragStartContent;
+    Vec2 prevPosition;
+    bool hasPrev = false;
+};
