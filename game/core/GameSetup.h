@@ -1,0 +1,50 @@
+#pragma once
+// The configuration loader: turns the "game-variables" document into the
+// player state's tuning (card odds, prize chances, multipliers) and builds
+// the catalogue of games with their picture paths and bet tables, taking
+// "trophies" and "card-unlocked" from the private player record. Runs once
+// per start, from the start-up step that runs the loaders in order; the
+// player-record loader (SetupUser) follows it.
+//
+// Loading is all or nothing: every key is required (a missing
+// "card-unlocked" entry, which reads as locked, is the one exception), and
+// the first missing or unparsable leaf stops the load with a LoadError
+// naming it, leaving the player state as it was.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "engine/scene/Singleton.h"
+#include "game/core/DAO.h"
+#include "game/core/SnapshotReader.h"
+#include "platform/cloud/DataSnapshot.h"
+
+class GameSetup : public Singleton<GameSetup> {
+public:
+    // The catalogue values as first shipped; the loader never reads them
+    // (assets/cloud/game-variables.json carries the same values).
+    std::array<int, 10> temporarygemsToUnlock = {0, 15, 20, 25, 30, 35, 40, 45, 60, 100};
+    std::array<int, 10> temporarytrophiesToUnlock = {0, 10, 15, 20, 30, 40, 50, 70, 90, 150};
+    std::array<std::string, 10> temporarycards = {"FrozenMountain", "GoldRush", "VegasLottery", "GoldenRabbit", "Lucky7",
+                                                  "EgyptianFortunes", "MoneyTree", "PiggyBank", "PotOfGold", "TreasureHunt"};
+    std::array<int, 10> temporarylowbetlvunlocked = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::array<int, 10> temporarymediumbetlvunlocked = {10, 10, 20, 20, 30, 30, 40, 40, 50, 50};
+    std::array<int, 10> temporaryhighbetlvunlocked = {40, 40, 50, 50, 60, 60, 70, 70, 80, 80};
+    std::array<bool, 10> temporaryunlocked = {true, false, false, false, false, false, false, false, false, false};
+    int temporarycurrenttrophiesToUnlock = 5;
+
+    // The snapshots sign-in read at start-up; the loaders never read the database.
+    SnapshotPtr gameVariables;  // "game-variables"
+    SnapshotPtr userPublic;     // "user-public/" + user id
+    SnapshotPtr userPrivate;    // "user-private/" + user id
+
+    std::optional<LoadError> SetupGame();  // loads into DAO::instance from the snapshots above; nullopt when loaded
+
+    // The same load on explicit inputs (tests, the simulator).
+    static std::optional<LoadError> SetupGame(const DataSnapshot* config, const DataSnapshot* privateRecord, DAO& dao,
+                                              const NumberCulture& culture = NumberCulture::Device());
+
+    // The per-game steps of SetupGame, on the card being built.
+    static bool SetCards(int i, SnapshotReader& config, DAO::Card& card);     // name from "cards"/i, then the three picture paths
+    static bool SetLvUnlock(int i, SnapshotReader& config, DAO::Card& card);  // low tier 0; medium and high from the level lists
+};
