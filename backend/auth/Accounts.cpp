@@ -182,7 +182,7 @@ AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
         return AuthError::Storage;
     }
     // Checked before the nonce: the game links right after signing in with
-    // the same code, and must hear "in use" to copy its progress over.
+    // the same code, and must hear a refusal about the account, not the code.
     if (!link->is_null()) return AuthError::CredentialInUse;
     if (NonceUsed(*identity)) return AuthError::InvalidCredential;
     const nlohmann::json linkRecord = {{"uid", uid}, {"account", identity->account}};
