@@ -10,10 +10,16 @@
 
 #include "engine/render/Pixels.h"
 
+struct SpriteSlice {
+    float left = 0, top = 0, right = 0, bottom = 0;  // sprite pixels that keep their size when nine-sliced
+    bool IsZero() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+};
+
 struct Sprite {
     std::string name;                      // "DiamondAsset", "Cards/bgs/Lucky7_bg"
     std::shared_ptr<const Pixels> pixels;  // drawn for the current density
     float unitsPerPixel = 1;               // logical canvas units covered by one pixel
+    SpriteSlice slice;                     // the border a stretchable picture (button, panel) was drawn for
 };
 
 class Assets {

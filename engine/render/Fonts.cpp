@@ -32,7 +32,11 @@ const Known KNOWN[] = {
      {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", "/usr/share/fonts/noto/NotoColorEmoji.ttf"}},
 };
 
-const Known* Lookup(const std::string& name) {
+const Known* Lookup(std::string name) {
+    // the widget layer's generic names
+    if (name == "display") name = "Comfortaa";
+    if (name == "body") name = "NotoSans";
+    if (name == "emoji") name = "NotoColorEmoji";
     for (const Known& k : KNOWN)
         if (name == k.name) return &k;
     return nullptr;
@@ -111,7 +115,7 @@ TTF_Font* Fonts::Open(const std::string& name, int pixelSize) {
         }
         ttfReady = true;
     }
-    const int size = name == "NotoColorEmoji" ? EMOJI_STRIKE : std::max(pixelSize, 1);
+    const int size = name == "NotoColorEmoji" || name == "emoji" ? EMOJI_STRIKE : std::max(pixelSize, 1);
     auto key = std::make_pair(name, size);
     if (auto it = open.find(key); it != open.end()) return it->second;
     TTF_Font* font = nullptr;

@@ -19,27 +19,29 @@ struct Token {
     std::string text;
     std::string icon;
     int index = 0;
+    bool hasColor = false;
+    Color color;
 };
 
 std::vector<Token> Tokenise(const std::vector<TextSpan>& spans) {
     std::vector<Token> out;
     for (const TextSpan& s : spans) {
         if (!s.icon.empty()) {
-            out.push_back({Token::Icon, {}, s.icon, s.iconIndex});
+            out.push_back({Token::Icon, {}, s.icon, s.iconIndex, false, Color::White()});
             continue;
         }
         std::string word;
         auto flush = [&] {
-            if (!word.empty()) out.push_back({Token::Word, word, {}, 0});
+            if (!word.empty()) out.push_back({Token::Word, word, {}, 0, s.hasColor, s.color});
             word.clear();
         };
         for (char c : s.text) {
             if (c == '\n') {
                 flush();
-                out.push_back({Token::Break, {}, {}, 0});
+                out.push_back({Token::Break, {}, {}, 0, false, Color::White()});
             } else if (c == ' ') {
                 flush();
-                out.push_back({Token::Space, " ", {}, 0});
+                out.push_back({Token::Space, " ", {}, 0, s.hasColor, s.color});
             } else if (c != '\r') {
                 word += c;
             }
@@ -61,6 +63,8 @@ struct Piece {
     std::string icon;
     int index = 0;
     int x = 0, width = 0;
+    bool hasColor = false;
+    Color color;
 };
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
@@ -93,12 +97,13 @@ Vec2 IconPixelSize(const std::string& icon, int index) {
     return {static_cast<float>(s->pixels->width), static_cast<float>(s->pixels->height)};
 }
 
-TextImage RasteriseText(const std::vector<TextSpan>& spans, const TextStyle& style, float density) {
+namespace {
+TextImage Build(const std::vector<TextSpan>& spans, const TextStyle& style, float density, bool draw) {
     TextImage out;
     const int wantPx = std::max(1, static_cast<int>(std::lround(style.size * density)));
     TTF_Font* font = Fonts::Get().Open(style.font, wantPx);
     if (!font) return out;
-    const int openPx = style.font == "NotoColorEmoji" ? Fonts::EMOJI_STRIKE : wantPx;
+    const int openPx = style.font == "NotoColorEmoji" || style.font == "emoji" ? Fonts::EMOJI_STRIKE : wantPx;
     const float scale = static_cast<float>(wantPx) / openPx;  // the emoji strike is drawn big, then scaled
     const float pxPerUnit = density / scale;                   // layout happens in the opened font's pixels
     const int outline = std::max(0, static_cast<int>(std::lround(style.outlineWidth * pxPerUnit)));
@@ -146,9 +151,11 @@ TextImage RasteriseText(const std::vector<TextSpan>& spans, const TextStyle& sty
         std::vector<Piece> pieces;
         for (const Token& t : line) {
             if (t.kind == Token::Icon) {
-                pieces.push_back({{}, t.icon, t.index, 0, iconWidth(t)});
+                pieces.push_back({{}, t.icon, t.index, 0, iconWidth(t), false, Color::White()});
             } else {
-                if (pieces.empty() || !pieces.back().icon.empty()) pieces.push_back({});
+                const bool sameColour = !pieces.empty() && pieces.back().icon.empty() &&
+                                        pieces.back().hasColor == t.hasColor && pieces.back().color == t.color;
+                if (!sameColour) pieces.push_back({{}, {}, 0, 0, 0, t.hasColor, t.color});
                 pieces.back().text += t.text;
             }
         }
@@ -164,8 +171,8 @@ TextImage RasteriseText(const std::vector<TextSpan>& spans, const TextStyle& sty
     }
     out.lines = static_cast<int>(laid.size());
     const int blockHeight = (out.lines - 1) * lineSkip + height;
-    if (blockWidth == 0) {
-        out.size = {0, blockHeight / pxPerUnit};
+    if (blockWidth == 0 || !draw) {
+        out.size = {(blockWidth + 2 * outline) / pxPerUnit, (blockHeight + 2 * outline) / pxPerUnit};
         return out;
     }
 
@@ -191,8 +198,11 @@ TextImage RasteriseText(const std::vector<TextSpan>& spans, const TextStyle& sty
                 TTF_SetFontOutline(font, 0);
                 CompositeOver(image, ring, x, top, style.outlineColor.a * style.color.a);
             }
-            Pixels glyphs = RenderRun(font, p.text, style.color);
-            CompositeOver(image, glyphs, x + outline, top + outline, style.color.a);
+            const Color c = p.hasColor ? Color{p.color.r * style.color.r, p.color.g * style.color.g,
+                                               p.color.b * style.color.b, p.color.a * style.color.a}
+                                       : style.color;
+            Pixels glyphs = RenderRun(font, p.text, c);
+            CompositeOver(image, glyphs, x + outline, top + outline, c.a);
             anyGlyph = anyGlyph || glyphs.width > 0;
         }
     }
@@ -201,6 +211,15 @@ TextImage RasteriseText(const std::vector<TextSpan>& spans, const TextStyle& sty
     out.size = {image.width / density, image.height / density};
     if (anyGlyph) out.pixels = std::make_shared<Pixels>(std::move(image));
     return out;
+}
+}  // namespace
+
+TextImage RasteriseText(const std::vector<TextSpan>& spans, const TextStyle& style, float density) {
+    return Build(spans, style, density, true);
+}
+
+Vec2 MeasureText(const std::vector<TextSpan>& spans, const TextStyle& style, float density) {
+    return Build(spans, style, density, false).size;
 }
 
 TextCache& TextCache::Get() {

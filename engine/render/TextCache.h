@@ -21,6 +21,8 @@ struct TextSpan {
     std::string text;        // UTF-8; "\n" breaks the line
     std::string icon;        // non-empty: an inline icon (icon set name), text ignored
     int iconIndex = 0;
+    bool hasColor = false;   // text drawn in `color` times the style's colour
+    Color color;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -77,3 +79,6 @@ private:
 
 // Rasterise without caching (the cache calls this).
 TextImage RasteriseText(const std::vector<TextSpan>& spans, const TextStyle& style, float density);
+// The block size RasteriseText would give, in canvas units, without drawing
+// (layout groups ask this). Measured at density 1 unless told.
+Vec2 MeasureText(const std::vector<TextSpan>& spans, const TextStyle& style, float density = 1);
