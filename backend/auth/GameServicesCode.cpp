@@ -27,7 +27,14 @@ GameServicesCodes::GameServicesCodes(std::string_view providerKey, Clock clockFn
 
 std::string GameServicesCodes::Issue(const std::string& account, const std::string& displayName,
                                      int64_t lifetime) const {
-    const std::string name = displayName.empty() ? account : displayName;
+    std::string name = displayName;
+    if (name.empty()) {
+        // The account name stands in, cut to the name limit on a character boundary.
+        name = account.substr(0, GAMESERVICES_NAME_MAX_BYTES);
+        if (account.size() > name.size()) {
+            while (!name.empty() && (static_cast<unsigned char>(account[name.size()]) & 0xC0) == 0x80) name.pop_back();
+        }
+    }
     if (!ValidText(account, GAMESERVICES_ACCOUNT_MAX_BYTES) || !ValidText(name, GAMESERVICES_NAME_MAX_BYTES)) {
         return {};
     }

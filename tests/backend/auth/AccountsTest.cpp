@@ -1,0 +1,112 @@
+// Accounts in-process, as the embedded cloud uses them, on a clock the test
+// moves: token and code lifetimes at their edges, and where secrets come from.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <spdlog/spdlog.h>
+
+#include "backend/auth/Accounts.h"
+#include "backend/auth/Secret.h"
+#include "tests/backend/store/TestDatabase.h"
+
+namespace {
+
+const std::string SECRET = "accounts-test-secret-0123456789abcdef";
+const std::string PROVIDER_KEY = "accounts-test-provider-0123456789abcdef";
+
+class AccountsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        spdlog::set_level(spdlog::level::warn);
+        auto opened = backend::OpenTreeStore(db.Url());
+        ASSERT_TRUE(opened);
+        store = std::move(*opened);
+        accounts = std::make_unique<backend::Accounts>(*store, SECRET, PROVIDER_KEY, clock);
+    }
+
+    TestDatabase db = TestDatabase::Sqlite();
+    int64_t now = 1'800'000'000;
+    backend::Clock clock = [this] { return now; };
+    std::unique_ptr<backend::TreeStore> store;
+    std::unique_ptr<backend::Accounts> accounts;
+};
+
+TEST_F(AccountsTest, IdTokenLastsAnHourAndRefreshBringsANewOne) {
+    auto session = accounts->SignInAnonymously();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->expiresIn, 3600);
+    now += 3599;
+    EXPECT_TRUE(accounts->Authenticate(session->idToken));
+    now += 1;
+    EXPECT_EQ(accounts->Authenticate(session->idToken).Code(), backend::AuthError::InvalidToken);
+
+    auto renewed = accounts->Refresh(session->refreshToken);
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->user.uid, session->user.uid);
+    auto user = accounts->Authenticate(renewed->idToken);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->uid, session->user.uid);
+
+    // A refresh token ages out only when the device stays away for 400 days.
+    now += 399 * 24 * 3600;
+    auto late = accounts->Refresh(renewed->refreshToken);
+    ASSERT_TRUE(late);
+    now += 2 * 24 * 3600;
+    EXPECT_EQ(accounts->Refresh(renewed->refreshToken).Code(), backend::AuthError::InvalidToken);
+    EXPECT_TRUE(accounts->Refresh(late->refreshToken)) << "each refresh renews the refresh token";
+}
+
+TEST_F(AccountsTest, GameServicesCodesExpireAndMayNotLiveLong) {
+    backend::GameServicesCodes provider(PROVIDER_KEY, clock);
+    const std::string code = provider.Issue("lia@play", "Lia");
+    ASSERT_FALSE(code.empty());
+    now += backend::GAMESERVICES_CODE_SECONDS;
+    EXPECT_EQ(accounts->SignInWithCredential(code).Code(), backend::AuthError::InvalidCredential);
+
+    const std::string longLived = provider.Issue("lia@play", "Lia", backend::GAMESERVICES_CODE_MAX_SECONDS + 1);
+    EXPECT_EQ(accounts->SignInWithCredential(longLived).Code(), backend::AuthError::InvalidCredential);
+    const std::string justRight = provider.Issue("lia@play", "Lia", backend::GAMESERVICES_CODE_MAX_SECONDS);
+    auto session = accounts->SignInWithCredential(justRight);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->user.displayName, "Lia");
+
+    // Names the provider cannot vouch for are never issued.
+    for (const std::string& bad : {std::string(), std::string(257, 'a'), std::string("tab\there"), std::string("\xff")}) {
+        EXPECT_TRUE(provider.Issue(bad, "").empty()) << bad.size();
+    }
+    EXPECT_FALSE(provider.Issue(std::string(256, 'a'), "").empty());
+}
+
+TEST_F(AccountsTest, WithoutAProviderKeyCredentialSignInIsOff) {
+    backend::Accounts anonymousOnly(*store, SECRET, std::nullopt, clock);
+    backend::GameServicesCodes provider(PROVIDER_KEY, clock);
+    EXPECT_EQ(anonymousOnly.SignInWithCredential(provider.Issue("a@play", "")).Code(),
+              backend::AuthError::NotConfigured);
+    EXPECT_TRUE(anonymousOnly.SignInAnonymously());
+}
+
+TEST(SecretTest, ComesFromTheFileOrTheVariableAndMustBeLongEnough) {
+    TestDatabase scratch = TestDatabase::Sqlite();   // only for its private folder
+    const auto folder = std::filesystem::path(scratch.Url().substr(7)).parent_path();
+    const std::string good = (folder / "good").string();
+    const std::string shortFile = (folder / "short").string();
+    std::ofstream(good) << std::string(32, 'k') << "\n";
+    std::ofstream(shortFile) << std::string(31, 'k') << "\n";
+    setenv("SECRET_TEST_VARIABLE", std::string(40, 'v').c_str(), 1);
+
+    std::string error;
+    EXPECT_EQ(backend::LoadSecret({good, "SECRET_TEST_VARIABLE"}, error), std::string(32, 'k'))
+        << "the file wins and its newline is trimmed";
+    EXPECT_EQ(backend::LoadSecret({"", "SECRET_TEST_VARIABLE"}, error), std::string(40, 'v'));
+    EXPECT_FALSE(backend::LoadSecret({shortFile, ""}, error));
+    EXPECT_NE(error.find("fewer than 32"), std::string::npos);
+    EXPECT_FALSE(backend::LoadSecret({(folder / "absent").string(), "SECRET_TEST_VARIABLE"}, error))
+        << "a named file that is missing is an error, not a fallback";
+    unsetenv("SECRET_TEST_VARIABLE");
+    EXPECT_FALSE(backend::LoadSecret({"", "SECRET_TEST_VARIABLE"}, error));
+}
+
+}  // namespace
