@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class Subscriptions;
@@ -29,14 +30,15 @@ public:
     Event& operator=(const Event&);  // keeps this event's own handlers; takes none
     ~Event() = default;
 
-    template <class T>
-    Id Subscribe(T* object, void (T::*method)());        // runs object->method() on each raise
-    template <class T>
-    Id Subscribe(const T* object, void (T::*method)() const);  // same, for a const method
-    template <class T>
-    bool Unsubscribe(T* object, void (T::*method)());    // removes the latest matching subscription; false if none
-    template <class T>
-    bool Unsubscribe(const T* object, void (T::*method)() const);  // same, for a const method
+    // The method may be T's own or inherited (M a base of T).
+    template <class T, class M>
+    Id Subscribe(T* object, void (M::*method)());        // runs object->method() on each raise
+    template <class T, class M>
+    Id Subscribe(const T* object, void (M::*method)() const);  // same, for a const method
+    template <class T, class M>
+    bool Unsubscribe(T* object, void (M::*method)());    // removes the latest matching subscription; false if none
+    template <class T, class M>
+    bool Unsubscribe(const T* object, void (M::*method)() const);  // same, for a const method
 
     Id Subscribe(const void* owner, Handler handler);    // owner is only a key for UnsubscribeOwner (may be null)
     bool Unsubscribe(Id id);                              // false if id is not subscribed (any more)
@@ -84,23 +86,27 @@ private:
     std::shared_ptr<State> state;
 };
 
-template <class T>
-Event::Id Event::Subscribe(T* object, void (T::*method)()) {
-    return Add(object, true, KeyOf(method), [object, method] { (object->*method)(); });
+template <class T, class M>
+Event::Id Event::Subscribe(T* object, void (M::*method)()) {
+    static_assert(std::is_base_of_v<M, T>, "the method must belong to the object's class or a base");
+    M* target = object;
+    return Add(object, true, KeyOf(method), [target, method] { (target->*method)(); });
 }
 
-template <class T>
-Event::Id Event::Subscribe(const T* object, void (T::*method)() const) {
-    return Add(object, true, KeyOf(method), [object, method] { (object->*method)(); });
+template <class T, class M>
+Event::Id Event::Subscribe(const T* object, void (M::*method)() const) {
+    static_assert(std::is_base_of_v<M, T>, "the method must belong to the object's class or a base");
+    const M* target = object;
+    return Add(object, true, KeyOf(method), [target, method] { (target->*method)(); });
 }
 
-template <class T>
-bool Event::Unsubscribe(T* object, void (T::*method)()) {
+template <class T, class M>
+bool Event::Unsubscribe(T* object, void (M::*method)()) {
     return RemoveBound(object, KeyOf(method));
 }
 
-template <class T>
-bool Event::Unsubscribe(const T* object, void (T::*method)() const) {
+template <class T, class M>
+bool Event::Unsubscribe(const T* object, void (M::*method)() const) {
     return RemoveBound(object, KeyOf(method));
 }
 
@@ -115,8 +121,8 @@ public:
     Subscriptions& operator=(const Subscriptions&) { return *this; }  // keeps its own subscriptions
     ~Subscriptions() { Clear(); }
 
-    template <class T>
-    void Add(Event& event, T* object, void (T::*method)()) {   // subscribe object->method, owned by this list
+    template <class T, class M>
+    void Add(Event& event, T* object, void (M::*method)()) {   // subscribe object->method, owned by this list
         entries.push_back({event.state, event.Subscribe(object, method)});
     }
     void Add(Event& event, const void* owner, Event::Handler handler) {  // subscribe a function, owned by this list

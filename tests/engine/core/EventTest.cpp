@@ -168,3 +168,27 @@ TEST(Event, ConcurrentSubscribersAllLand) {
     event.Invoke();
     EXPECT_EQ(heard.load(), 4 * PER_THREAD / 2);
 }
+
+namespace {
+struct Padding {
+    virtual ~Padding() = default;
+    int pad = 0;
+};
+struct Derived : Padding, Listener {  // Listener sits at an offset inside Derived
+    explicit Derived(std::vector<std::string>* log) : Listener{log, "derived"} {}
+};
+}  // namespace
+
+TEST(Event, InheritedMethodRunsOnTheRightSubobject) {
+    Event event;
+    std::vector<std::string> log;
+    Derived d(&log);
+    Subscriptions subs;
+    subs.Add(event, &d, &Listener::Hear);
+    event.Subscribe(&d, &Listener::Hear);
+    event.Invoke();
+    EXPECT_EQ(log, (std::vector<std::string>{"derived", "derived"}));
+    EXPECT_TRUE(event.Unsubscribe(&d, &Listener::Hear));
+    EXPECT_EQ(event.UnsubscribeOwner(&d), 1u);  // the owner key is the object as passed
+    EXPECT_EQ(event.Count(), 0u);
+}
