@@ -34,6 +34,14 @@ double CardPayout(const CardOutcome& card, double bet, const CardTuning& tuning)
     return sum;
 }
 
+CardValueTexts PriceCard(const CardOutcome& card, double bet, const CardTuning& tuning) {
+    CardValueTexts texts;
+    texts.prize = ValueText(bet, tuning.prizeWinMultiplier[card.generatedPrizeIconId]);
+    texts.icons.reserve(card.Icons().size());
+    for (const uint8_t icon : card.Icons()) texts.icons.push_back(ValueText(bet, tuning.prizeWinMultiplier[icon]));
+    return texts;
+}
+
 bool IsWinningPayout(double payout, double bet) { return payout > bet; }
 
 bool IsJackpotCard(const CardOutcome& card) { return card.winnerCard && card.generatedPrizeIconId == JACKPOT_ICON; }

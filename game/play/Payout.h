@@ -4,6 +4,7 @@
 // arithmetic. Payments are never rounded; only the texts on the card and the
 // celebration's amount are, half to even.
 #include <string>
+#include <vector>
 
 #include "game/play/CardGenerator.h"
 
@@ -22,6 +23,14 @@ int CelebrationLevel(const CardOutcome& card);        // 1..4 for a winner card 
 inline bool IsCelebrationCard(const CardOutcome& card) { return CelebrationLevel(card) > 0; }
 double CardExp(double betAmount, int expBase = EXP_BASE);  // floor(betAmount / expBase), before the multiplier
 double CardExperience(double bet, float expMultiplier);    // what a finished card adds: CardExp(bet) x expMultiplier
+
+// The value texts of a dealt card at one bet: what the card shows, and what a
+// bet change rewrites (the icons themselves stay).
+struct CardValueTexts {
+    std::string prize;                 // the prize area's icon
+    std::vector<std::string> icons;    // the card icons, screen order
+};
+CardValueTexts PriceCard(const CardOutcome& card, double bet, const CardTuning& tuning);
 
 // One card settled at one bet: what the play controller pays and counts.
 struct CardSettlement {

@@ -1,0 +1,242 @@
+#include "game/sim/Simulation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "engine/time/Random.h"
+#include "game/play/CardGenerator.h"
+#include "game/play/Payout.h"
+
+namespace {
+constexpr uint64_t BLOCK_CARDS = 1 << 16;   // cards per seeded block
+constexpr uint64_t BLOCK_SESSIONS = 256;    // sessions handed to a worker at a time
+
+// The seed of block `index`: a 64-bit finaliser over the run's seed, so
+// neighbouring blocks start far apart in the generator's sequence.
+uint64_t BlockSeed(uint64_t seed, uint64_t index, uint64_t salt) {
+    uint64_t z = seed ^ salt;
+    z += 0x9E3779B97F4A7C15ull * (index + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+struct Totals {
+    uint64_t cards = 0, hits = 0, wins = 0, jackpots = 0, celebrations = 0;
+    double paid = 0, paidSquares = 0, exp = 0;   // paidSquares: sum of (pay / bet)^2
+    std::array<uint64_t, CARD_ICON_IMAGES> prizeCards{};
+    std::array<double, CARD_ICON_IMAGES> prizePaid{};
+
+    void Add(const Totals& o) {
+        cards += o.cards;
+        hits += o.hits;
+        wins += o.wins;
+        jackpots += o.jackpots;
+        celebrations += o.celebrations;
+        paid += o.paid;
+        paidSquares += o.paidSquares;
+        exp += o.exp;
+        for (int i = 0; i < CARD_ICON_IMAGES; ++i) {
+            prizeCards[i] += o.prizeCards[i];
+            prizePaid[i] += o.prizePaid[i];
+        }
+    }
+};
+
+void Count(Totals& t, const CardOutcome& card, const CardSettlement& s, double bet) {
+    ++t.cards;
+    t.paid += s.payout;
+    const double ratio = s.payout / bet;
+    t.paidSquares += ratio * ratio;
+    t.exp += s.exp;
+    t.jackpots += s.jackpot;
+    t.celebrations += s.celebrationLevel > 0;
+    t.wins += s.win;
+    if (s.hit) {
+        ++t.hits;
+        ++t.prizeCards[card.generatedPrizeIconId];
+        t.prizePaid[card.generatedPrizeIconId] += s.payout;
+    }
+}
+
+int Workers(int threads, uint64_t jobs) {
+    int n = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(n), std::max<uint64_t>(jobs, 1)));
+}
+
+// Runs job(i) for i in [0, jobs) on `workers` threads, each taking the next
+// free index; the caller's thread works too.
+template <class Job>
+void RunJobs(int workers, uint64_t jobs, const Job& job) {
+    std::atomic<uint64_t> next{0};
+    auto work = [&] {
+        for (uint64_t i; (i = next.fetch_add(1)) < jobs;) job(i);
+    };
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+// A card with `copies` of the prize icon and fillers that never match, for
+// weighing a leaf with the same payout code the game uses.
+CardOutcome LeafCard(const CardLeaf& leaf, int totalIcons) {
+    CardOutcome card;
+    card.winnerCard = leaf.winnerCard;
+    card.generatedPrizeIconId = leaf.prizeIcon;
+    card.prizeQtd = leaf.copies;
+    card.iconCount = totalIcons;
+    const uint8_t filler = leaf.prizeIcon == 0 ? 1 : 0;
+    for (int i = 0; i < totalIcons; ++i)
+        card.generatedIconsId[i] = static_cast<uint8_t>(i < leaf.copies ? leaf.prizeIcon : filler);
+    return card;
+}
+}  // namespace
+
+SimFigures SimulateCards(const SimTable& table, uint64_t cards, uint64_t seed, int threads) {
+    const CardGenerator generator(table.tuning);
+    const uint64_t blocks = (cards + BLOCK_CARDS - 1) / BLOCK_CARDS;
+    std::vector<Totals> perBlock(blocks);
+    RunJobs(Workers(threads, blocks), blocks, [&](uint64_t b) {
+        Random random(BlockSeed(seed, b, 0));
+        const uint64_t n = std::min(BLOCK_CARDS, cards - b * BLOCK_CARDS);
+        Totals t;
+        CardOutcome card;
+        for (uint64_t i = 0; i < n; ++i) {
+            generator.Generate(random, card);
+            Count(t, card, SettleCard(card, table.bet, table.tuning, table.expMultiplier), table.bet);
+        }
+        perBlock[b] = t;
+    });
+    Totals all;
+    for (const Totals& t : perBlock) all.Add(t);  // block order: the same sums for any thread count
+
+    SimFigures f;
+    f.cards = all.cards;
+    f.bet = table.bet;
+    f.betTotal = table.bet * static_cast<double>(all.cards);
+    f.paidTotal = all.paid;
+    f.expTotal = all.exp;
+    if (all.cards == 0) return f;
+    const double n = static_cast<double>(all.cards);
+    f.rtp = f.paidTotal / f.betTotal;
+    const double variance = std::max(0.0, all.paidSquares / n - f.rtp * f.rtp);
+    f.rtpSdPerCard = std::sqrt(variance);
+    f.rtpStdError = std::sqrt(variance / n);
+    f.hitRate = static_cast<double>(all.hits) / n;
+    f.winRate = static_cast<double>(all.wins) / n;
+    f.jackpotRate = static_cast<double>(all.jackpots) / n;
+    f.celebrationRate = static_cast<double>(all.celebrations) / n;
+    for (int i = 0; i < CARD_ICON_IMAGES; ++i) {
+        f.prizeRate[i] = static_cast<double>(all.prizeCards[i]) / n;
+        f.prizeRtp[i] = all.prizePaid[i] / f.betTotal;
+    }
+    return f;
+}
+
+std::vector<CardLeaf> CardLeaves(const CardTuning& tuning) {
+    const CardGenerator generator(tuning);  // the same running sums the cards are drawn with
+    const CardTuning& t = generator.Tuning();
+    std::vector<CardLeaf> leaves;
+    auto add = [&](double p, bool winner, int icon, int copies) {
+        if (p > 0) leaves.push_back({p, winner, icon, copies});
+    };
+    // Copies of icons drawn with RandInt(0, 101) >= threshold: 101 - threshold of 101.
+    auto twoCopies = [&](double p, bool winner, int icon, int threshold) {
+        const double two = (101.0 - threshold) / 101.0;
+        add(p * (1 - two), winner, icon, 1);
+        add(p * two, winner, icon, 2);
+    };
+
+    const int64_t draws = static_cast<int64_t>(t.winRatio) + t.loseRatio;
+    const double pWinner = static_cast<double>(std::min<int64_t>(t.winRatio + 1, draws)) / static_cast<double>(draws);
+    const double pLoser = 1 - pWinner;
+
+    const auto& top = generator.WinnerTop();
+    for (int i = 0; i < 5; ++i) {
+        const double p = pWinner * top.Probability(0) * generator.WinnerLow().Probability(i);
+        const int icon = 5 + i;
+        if (icon <= 6)
+            twoCopies(p, true, icon, 91);
+        else if (icon == 7)
+            twoCopies(p, true, icon, 96);
+        else
+            add(p, true, icon, 1);
+    }
+    for (int i = 0; i < 4; ++i) add(pWinner * top.Probability(1) * generator.WinnerHigh().Probability(i), true, 10 + i, 1);
+    add(pWinner * top.Probability(2), true, JACKPOT_ICON, 1);
+
+    const auto& loser = generator.LoserTop();
+    for (int icon = 0; icon < CARD_ICON_IMAGES; ++icon) add(pLoser * loser.Probability(0) / CARD_ICON_IMAGES, false, icon, 0);
+    const double consolation = pLoser * loser.Probability(1);
+    const double icon1 = consolation * generator.LoserLow().Probability(0);
+    add(icon1 * 86 / 100, false, 1, 1);  // b = RandInt(0, 100): 0..85, 86..95, 96..99
+    add(icon1 * 10 / 100, false, 1, 2);
+    add(icon1 * 4 / 100, false, 1, 3);
+    twoCopies(consolation * generator.LoserLow().Probability(1), false, 2, 91);
+    twoCopies(consolation * generator.LoserLow().Probability(2), false, 3, 96);
+    twoCopies(pLoser * loser.Probability(2), false, 4, 96);
+    return leaves;
+}
+
+SimFigures ExactFigures(const SimTable& table, uint64_t cards) {
+    SimFigures f;
+    f.exact = true;
+    f.cards = cards;
+    f.bet = table.bet;
+    double rtp = 0, squares = 0;
+    for (const CardLeaf& leaf : CardLeaves(table.tuning)) {
+        const CardOutcome card = LeafCard(leaf, table.tuning.totalIcons);
+        const CardSettlement s = SettleCard(card, table.bet, table.tuning, table.expMultiplier);
+        const double ratio = s.payout / table.bet;
+        rtp += leaf.probability * ratio;
+        squares += leaf.probability * ratio * ratio;
+        if (s.hit) {
+            f.hitRate += leaf.probability;
+            f.prizeRate[leaf.prizeIcon] += leaf.probability;
+            f.prizeRtp[leaf.prizeIcon] += leaf.probability * ratio;
+        }
+        if (s.win) f.winRate += leaf.probability;
+        if (s.jackpot) f.jackpotRate += leaf.probability;
+        if (s.celebrationLevel > 0) f.celebrationRate += leaf.probability;
+    }
+    const double n = static_cast<double>(cards);
+    f.rtp = rtp;
+    f.rtpSdPerCard = std::sqrt(std::max(0.0, squares - rtp * rtp));
+    f.rtpStdError = cards > 0 ? f.rtpSdPerCard / std::sqrt(n) : 0;
+    f.betTotal = table.bet * n;
+    f.paidTotal = f.betTotal * rtp;
+    f.expTotal = CardExperience(table.bet, table.expMultiplier) * n;
+    return f;
+}
+
+SessionResult SimulateSessions(const SimTable& table, uint64_t sessions, int cardsPerSession, double startCoins,
+                               uint64_t seed, int threads) {
+    const CardGenerator generator(table.tuning);
+    SessionResult result;
+    result.balances.assign(sessions, 0);
+    std::vector<uint8_t> broke(sessions, 0);
+    const uint64_t jobs = (sessions + BLOCK_SESSIONS - 1) / BLOCK_SESSIONS;
+    RunJobs(Workers(threads, jobs), jobs, [&](uint64_t job) {
+        CardOutcome card;
+        const uint64_t end = std::min(sessions, (job + 1) * BLOCK_SESSIONS);
+        for (uint64_t s = job * BLOCK_SESSIONS; s < end; ++s) {
+            Random random(BlockSeed(seed, s, 0x5E5510Bull));
+            double coins = startCoins;
+            for (int i = 0; i < cardsPerSession; ++i) {
+                if (table.bet > coins) {  // the bet is affordable while it is not above the balance
+                    broke[s] = 1;
+                    break;
+                }
+                coins -= table.bet;
+                generator.Generate(random, card);
+                coins += CardPayout(card, table.bet, table.tuning);
+            }
+            result.balances[s] = coins;
+        }
+    });
+    for (const uint8_t b : broke) result.brokeSessions += b;
+    return result;
+}
