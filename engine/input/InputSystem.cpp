@@ -219,7 +219,9 @@ void InputSystem::RouteDown(const PointerEvent& e) {
         if (under != focused) SetFocus(nullptr);
     }
     PointerState* st = StateOf(e.pointerId);
-    if (st->press) st->press->OnPointerDown(DataOf(*st, {0, 0}));
+    if (st && st->drag && Usable(st->dragKey)) st->drag->OnInitializeDrag(DataOf(*st, {0, 0}));
+    st = StateOf(e.pointerId);
+    if (st && st->press && Usable(st->pressKey)) st->press->OnPointerDown(DataOf(*st, {0, 0}));
 }
 
 void InputSystem::RouteMove(const PointerEvent& e) {

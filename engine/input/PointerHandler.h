@@ -5,8 +5,9 @@
 //
 //   PressHandler  OnPointerDown at the press, OnPointerUp at the release (wherever it is)
 //   ClickHandler  OnPointerClick when released over the same handler, not dragged
-//   DragHandler   OnBeginDrag once the pointer moved beyond the drag threshold,
-//                 then OnDrag per move and OnEndDrag at the release
+//   DragHandler   OnInitializeDrag at the press; OnBeginDrag once the pointer
+//                 moved beyond the drag threshold, then OnDrag per move and
+//                 OnEndDrag at the release
 //   ScrollHandler OnScroll for the mouse wheel over it
 //   FocusHandler  the keyboard: OnFocus/OnBlur, typed text and keys (input fields)
 //
@@ -55,6 +56,7 @@ public:
 
 class DragHandler : public virtual InputReceiver {
 public:
+    virtual void OnInitializeDrag(const PointerData&) {}  // at the press, before any drag (stop a fling)
     virtual void OnBeginDrag(const PointerData& e) = 0;
     virtual void OnDrag(const PointerData& e) = 0;
     virtual void OnEndDrag(const PointerData& e) = 0;

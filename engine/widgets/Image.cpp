@@ -45,6 +45,13 @@ float SliceToUv(float p, float start, float length, float lowPx, float highPx, f
 }
 }  // namespace
 
+Border Image::SliceBorder() const {
+    if (!border.IsZero()) return border;
+    const Sprite* s = CurrentSprite();
+    if (!s) return {};
+    return {s->slice.left, s->slice.top, s->slice.right, s->slice.bottom};
+}
+
 Vec2 Image::NativeSize() const {
     const Pixels* p = CurrentPixels();
     if (!p) return {0, 0};
@@ -60,7 +67,7 @@ void Image::SetNativeSize() {
 Rect Image::DrawRect() const {
     Rect r = RectMath::LocalRect(*Owner());
     const Vec2 n = NativeSize();
-    if (!preserveAspect || !border.IsZero() || n.x <= 0 || n.y <= 0 || r.width <= 0 || r.height <= 0) return r;
+    if (!preserveAspect || !SliceBorder().IsZero() || n.x <= 0 || n.y <= 0 || r.width <= 0 || r.height <= 0) return r;
     const float k = std::min(r.width / n.x, r.height / n.y);
     const Vec2 fit{n.x * k, n.y * k};
     return {r.x + (r.width - fit.x) * 0.5f, r.y + (r.height - fit.y) * 0.5f, fit.x, fit.y};
@@ -70,13 +77,14 @@ bool Image::LocalToUv(Vec2 local, Vec2& uv) const {
     const Rect r = DrawRect();
     if (!r.Contains(local) || r.width <= 0 || r.height <= 0) return false;
     const Pixels* p = CurrentPixels();
-    if (border.IsZero() || !p) {
+    const Border b = SliceBorder();
+    if (b.IsZero() || !p) {
         uv = {(local.x - r.x) / r.width, (local.y - r.y) / r.height};
         return true;
     }
     const float u = UnitsPerPixel(*this);
-    uv = {SliceToUv(local.x, r.x, r.width, border.left, border.right, static_cast<float>(p->width), u),
-          SliceToUv(local.y, r.y, r.height, border.top, border.bottom, static_cast<float>(p->height), u)};
+    uv = {SliceToUv(local.x, r.x, r.width, b.left, b.right, static_cast<float>(p->width), u),
+          SliceToUv(local.y, r.y, r.height, b.top, b.bottom, static_cast<float>(p->height), u)};
     return true;
 }
 

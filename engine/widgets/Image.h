@@ -21,9 +21,10 @@ public:
     std::string sprite;                      // asset path or "atlas/name"; empty: pixels, else a plain colour
     std::shared_ptr<Pixels> pixels;          // wins over sprite when set
     bool preserveAspect = false;             // fit inside the rectangle, centred
-    Border border;                           // non-zero: nine-sliced
+    Border border;                           // non-zero: nine-sliced (else the sprite's own slice, if any)
     float alphaHitTestMinimumThreshold = 0;  // > 0: a press on a pixel with alpha below this passes through
 
+    Border SliceBorder() const;              // border when set, else the sprite's own slice (zero: not sliced)
     const Pixels* CurrentPixels() const;     // pixels, else the sprite's, else null (a solid colour quad)
     const Sprite* CurrentSprite() const;     // the library's sprite, null when absent or pixels are set
     Vec2 NativeSize() const;                 // picture size in canvas units; 0,0 without a picture

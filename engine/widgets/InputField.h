@@ -24,9 +24,9 @@ public:
     std::string placeholderPath = "Placeholder";
     float caretBlinkRate = 0.85f;                // blinks per second; 0: steady
 
-    ValueEvent<const std::string&> onValueChanged;  // each edit
-    ValueEvent<const std::string&> onEndEdit;       // focus lost (any way)
-    ValueEvent<const std::string&> onSubmit;        // Enter on a single line, before onEndEdit
+    ValueEvent<std::string> onValueChanged;  // each edit
+    ValueEvent<std::string> onEndEdit;       // focus lost (any way)
+    ValueEvent<std::string> onSubmit;        // Enter on a single line, before onEndEdit
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value);                // applies the limit and content type; notifies on change
@@ -53,6 +53,7 @@ private:
     void Edit(std::u32string next, int nextCaret);
     void Refresh();                                 // writes the text children
     std::string text;
+    std::string editStart;                          // the text when focus came; Escape returns to it
     int caret = 0;
     bool focused = false;
     double focusTime = 0;

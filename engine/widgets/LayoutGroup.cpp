@@ -73,11 +73,11 @@ struct Pass {
             } else if (auto* img = dynamic_cast<Image*>(c.get())) {
                 if (img->CurrentPixels()) {
                     float want = At(img->NativeSize(), axis);
-                    if (!img->border.IsZero()) {
+                    if (const Border b = img->SliceBorder(); !b.IsZero()) {
                         const Vec2 n = img->NativeSize();
                         const Pixels* p = img->CurrentPixels();
                         const float unit = p->width > 0 ? n.x / static_cast<float>(p->width) : 1;
-                        want = (axis == 0 ? img->border.left + img->border.right : img->border.top + img->border.bottom) * unit;
+                        want = (axis == 0 ? b.left + b.right : b.top + b.bottom) * unit;
                     }
                     s.preferred = std::max(s.preferred, want);
                 }

@@ -12,7 +12,7 @@
 #include "engine/scene/Component.h"
 #include "engine/widgets/RectMath.h"
 
-class ScrollView : public Component, public PressHandler, public DragHandler, public ScrollHandler {
+class ScrollView : public Component, public DragHandler, public ScrollHandler {
 public:
     enum class Movement { Unrestricted, Elastic, Clamped };
 
@@ -47,8 +47,7 @@ public:
 
     void OnFrame(float dt) override;
     void OnHide() override;
-    void OnPointerDown(const PointerData& e) override;
-    void OnPointerUp(const PointerData& e) override;
+    void OnInitializeDrag(const PointerData& e) override;
     void OnBeginDrag(const PointerData& e) override;
     void OnDrag(const PointerData& e) override;
     void OnEndDrag(const PointerData& e) override;
@@ -56,13 +55,13 @@ public:
 
 private:
     Vec2 PointerInViewport(Vec2 canvasPoint) const;
-    Vec2 OffsetFor(Vec2 contentPosition) const;   // OutOfBounds if the content stood there
-    void Move(Vec2 position);
-    Vec2 ClampedIfNeeded(Vec2 position) const;
+    Vec2 OffsetFor(Vec2 delta) const;             // OutOfBounds if the content moved by delta
+    void Move(Vec2 position);                     // sets the content position (enabled axes only)
     bool dragging = false;
     Vec2 velocity;
     Vec2 dragStartPointer;
     Vec2 dragStartContent;
     Vec2 prevPosition;
     bool hasPrev = false;
+    bool wheelScrolled = false;
 };

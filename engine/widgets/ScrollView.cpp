@@ -1,0 +1,244 @@
+#include "engine/widgets/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/scene/Object.h"
+
+namespace {
+float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
+float At(const Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
+
+// A critically damped spring towards target (Game Programming Gems 4, 1.10).
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * dt;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float change = current - target;
+    const float temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    float out = target + (change + temp) * decay;
+    if ((target - current > 0) == (out > target)) {  // never overshoot
+        out = target;
+        velocity = dt > 0 ? (out - target) / dt : 0;
+    }
+    return out;
+}
+
+// How far an elastic edge follows a pull: less and less the further it goes.
+float RubberDelta(float over, float viewSize) {
+    if (viewSize <= 0) return 0;
+    return (1 - 1 / (std::fabs(over) * 0.55f / viewSize + 1)) * viewSize * (over < 0 ? -1.0f : 1.0f);
+}
+}  // namespace
+
+ScrollView::ScrollView(const ScrollView& o)
+    : InputReceiver(o), Component(o), DragHandler(o), ScrollHandler(o), horizontal(o.horizontal), vertical(o.vertical),
+      movement(o.movement), elasticity(o.elasticity), inertia(o.inertia), decelerationRate(o.decelerationRate),
+      scrollSensitivity(o.scrollSensitivity), viewportPath(o.viewportPath), contentPath(o.contentPath) {}
+
+Object* ScrollView::Viewport() const {
+    Object* v = viewportPath.empty() ? nullptr : Owner()->Find(viewportPath);
+    return v ? v : Owner();
+}
+
+Object* ScrollView::Content() const { return contentPath.empty() ? nullptr : Owner()->Find(contentPath); }
+
+Vec2 ScrollView::ContentPosition() const {
+    Object* c = Content();
+    return c ? c->rect.anchoredPosition : Vec2{};
+}
+
+void ScrollView::SetContentPosition(Vec2 p) {
+    velocity = {0, 0};
+    Object* c = Content();
+    if (!c) return;
+    const Vec2 before = c->rect.anchoredPosition;
+    c->rect.anchoredPosition = p;
+    if (movement == Movement::Clamped) c->rect.anchoredPosition += OffsetFor({0, 0});
+    if (c->rect.anchoredPosition != before) onValueChanged.Invoke(NormalizedPosition());
+    prevPosition = c->rect.anchoredPosition;
+    hasPrev = true;
+}
+
+void ScrollView::StopMovement() { velocity = {0, 0}; }
+
+Rect ScrollView::ContentBoundsInViewport() const {
+    Object* c = Content();
+    if (!c) return {};
+    const Affine toView = RectMath::WorldToLocal(*Viewport()) * RectMath::LocalToWorld(*c);
+    const Rect r = RectMath::LocalRect(*c);
+    const Vec2 corners[4] = {toView.Apply(r.Min()), toView.Apply({r.x + r.width, r.y}), toView.Apply(r.Max()),
+                             toView.Apply({r.x, r.y + r.height})};
+    float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+    for (const Vec2& p : corners) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Vec2 ScrollView::OffsetFor(Vec2 delta) const {
+    Vec2 offset{0, 0};
+    Object* c = Content();
+    if (!c || movement == Movement::Unrestricted) return offset;
+    const Rect view = RectMath::LocalRect(*Viewport());
+    const Rect content = ContentBoundsInViewport();
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(axis == 0 ? horizontal : vertical)) continue;
+        float cMin = At(content.Min(), axis) + At(delta, axis);
+        float cMax = At(content.Max(), axis) + At(delta, axis);
+        const float vMin = At(view.Min(), axis), vMax = At(view.Max(), axis);
+        const float excess = (vMax - vMin) - (cMax - cMin);
+        if (excess > 0) {  // smaller than the view: it rests where its pivot says
+            cMin -= excess * At(c->rect.pivot, axis);
+            cMax += excess * (1 - At(c->rect.pivot, axis));
+        }
+        if (cMin > vMin)
+            At(offset, axis) = vMin - cMin;
+        else if (cMax < vMax)
+            At(offset, axis) = vMax - cMax;
+    }
+    return offset;
+}
+
+Vec2 ScrollView::OutOfBounds() const { return OffsetFor({0, 0}); }
+
+Vec2 ScrollView::NormalizedPosition() const {
+    Vec2 n{0, 0};
+    if (!Content()) return n;
+    const Rect view = RectMath::LocalRect(*Viewport());
+    const Rect content = ContentBoundsInViewport();
+    for (int axis = 0; axis < 2; ++axis) {
+        const float hidden = At(content.Size(), axis) - At(view.Size(), axis);
+        if (hidden <= 0) {
+            At(n, axis) = At(view.Min(), axis) > At(content.Min(), axis) ? 1.0f : 0.0f;
+        } else {
+            At(n, axis) = (At(view.Min(), axis) - At(content.Min(), axis)) / hidden;
+        }
+    }
+    return n;
+}
+
+void ScrollView::SetNormalizedPosition(Vec2 n) {
+    Object* c = Content();
+    if (!c) return;
+    const Rect view = RectMath::LocalRect(*Viewport());
+    const Rect content = ContentBoundsInViewport();
+    Vec2 p = c->rect.anchoredPosition;
+    for (int axis = 0; axis < 2; ++axis) {
+        const float hidden = std::max(0.0f, At(content.Size(), axis) - At(view.Size(), axis));
+        const float wantMin = At(view.Min(), axis) - At(n, axis) * hidden;
+        At(p, axis) += wantMin - At(content.Min(), axis);
+    }
+    SetContentPosition(p);
+}
+
+Vec2 ScrollView::PointerInViewport(Vec2 canvasPoint) const { return RectMath::WorldToLocal(*Viewport(), canvasPoint); }
+
+void ScrollView::Move(Vec2 position) {
+    Object* c = Content();
+    if (!c) return;
+    if (!horizontal) position.x = c->rect.anchoredPosition.x;
+    if (!vertical) position.y = c->rect.anchoredPosition.y;
+    c->rect.anchoredPosition = position;
+}
+
+void ScrollView::OnInitializeDrag(const PointerData&) { velocity = {0, 0}; }
+
+void ScrollView::OnBeginDrag(const PointerData& e) {
+    if (!Content()) return;
+    dragging = true;
+    wheelScrolled = false;
+    dragStartPointer = PointerInViewport(e.position);
+    dragStartContent = ContentPosition();
+}
+
+void ScrollView::OnDrag(const PointerData& e) {
+    Object* c = Content();
+    if (!dragging || !c) return;
+    const Vec2 delta = PointerInViewport(e.position) - dragStartPointer;
+    Vec2 position = dragStartContent + delta;
+    const Vec2 offset = OffsetFor(position - c->rect.anchoredPosition);
+    position += offset;
+    if (movement == Movement::Elastic) {
+        const Rect view = RectMath::LocalRect(*Viewport());
+        for (int axis = 0; axis < 2; ++axis)
+            if (At(offset, axis) != 0) At(position, axis) -= RubberDelta(At(offset, axis), At(view.Size(), axis));
+    }
+    Move(position);
+}
+
+void ScrollView::OnEndDrag(const PointerData&) { dragging = false; }
+
+void ScrollView::OnScroll(const PointerData& e) {
+    Object* c = Content();
+    if (!c) return;
+    Vec2 delta = e.scroll;
+    if (vertical && !horizontal) {  // a plain wheel scrolls whichever axis can move
+        if (std::fabs(delta.x) > std::fabs(delta.y)) delta.y = delta.x;
+        delta.x = 0;
+    }
+    if (horizontal && !vertical) {
+        if (std::fabs(delta.y) > std::fabs(delta.x)) delta.x = delta.y;
+        delta.y = 0;
+    }
+    Vec2 position = c->rect.anchoredPosition + delta * scrollSensitivity;
+    if (movement == Movement::Clamped) position += OffsetFor(position - c->rect.anchoredPosition);
+    velocity = {0, 0};
+    wheelScrolled = true;
+    Move(position);
+}
+
+void ScrollView::OnHide() {
+    dragging = false;
+    velocity = {0, 0};
+}
+
+void ScrollView::OnFrame(float dt) {
+    Object* c = Content();
+    if (!c || dt <= 0) return;
+    const Vec2 offset = OutOfBounds();
+    if (!dragging && (offset != Vec2{0, 0} || velocity != Vec2{0, 0})) {
+        Vec2 position = c->rect.anchoredPosition;
+        for (int axis = 0; axis < 2; ++axis) {
+            if (!(axis == 0 ? horizontal : vertical)) {
+                At(velocity, axis) = 0;
+                continue;
+            }
+            if (movement == Movement::Elastic && At(offset, axis) != 0) {
+                float speed = At(velocity, axis);
+                const float smooth = wheelScrolled ? elasticity * 3 : elasticity;
+                At(position, axis) = SmoothDamp(At(position, axis), At(position, axis) + At(offset, axis), speed, smooth, dt);
+                if (std::fabs(speed) < 1) speed = 0;
+                At(velocity, axis) = speed;
+            } else if (inertia) {
+                At(velocity, axis) *= std::pow(decelerationRate, dt);
+                if (std::fabs(At(velocity, axis)) < 1) At(velocity, axis) = 0;
+                At(position, axis) += At(velocity, axis) * dt;
+            } else {
+                At(velocity, axis) = 0;
+            }
+        }
+        if (movement == Movement::Clamped) {
+            const Vec2 fix = OffsetFor(position - c->rect.anchoredPosition);
+            position += fix;
+            for (int axis = 0; axis < 2; ++axis)
+                if (At(fix, axis) != 0) At(velocity, axis) = 0;
+        }
+        Move(position);
+    }
+    if (dragging && inertia && hasPrev) {
+        const Vec2 now = (c->rect.anchoredPosition - prevPosition) / dt;
+        velocity = Lerp(velocity, now, std::min(1.0f, dt * 10));
+    }
+    if (!hasPrev || c->rect.anchoredPosition != prevPosition) {
+        if (hasPrev) onValueChanged.Invoke(NormalizedPosition());
+        prevPosition = c->rect.anchoredPosition;
+        hasPrev = true;
+    }
+}
