@@ -1,6 +1,34 @@
-#include <cstdio>
+// scratch: the game client. Flags only; the wiring lives in engine/app.
+#include <CLI/CLI.hpp>
 
-int main() {
-    std::puts("scratch: not built yet");
-    return 0;
+#include <cstdio>
+#include <regex>
+
+#include "engine/app/ScratchMain.h"
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Scratch cards: ten themed games in a portrait window"};
+    ScratchOptions o;
+    o.dataDir = DefaultDataDir();
+    o.assetsDir = DefaultAssetsDir();
+    std::string size;
+    cli.add_flag("--gallery", o.gallery, "show the interface toolkit gallery (assets/layout/gallery.json)");
+    cli.add_flag("--headless", o.app.headless, "run without a window, drawing into a framebuffer");
+    cli.add_option("--frames", o.app.frames, "leave after this many frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--screenshot", o.app.screenshot, "write a PNG of the last frame on exit");
+    cli.add_option("--data-dir", o.dataDir, "the user's data folder")->capture_default_str();
+    cli.add_option("--assets-dir", o.assetsDir, "where the layouts and texts are")->capture_default_str();
+    cli.add_option("--size", size, "window (or framebuffer) size, WxH, default 540x960");
+    cli.add_flag("--report-scratch", o.reportScratch, "print the scratch surfaces' erased fractions at exit");
+    CLI11_PARSE(cli, argc, argv);
+    if (!size.empty()) {
+        std::smatch m;
+        if (!std::regex_match(size, m, std::regex(R"((\d{2,5})x(\d{2,5}))"))) {
+            std::fprintf(stderr, "scratch: --size wants WxH, such as 540x960 (got \"%s\")\n", size.c_str());
+            return 2;
+        }
+        o.app.width = std::stoi(m[1]);
+        o.app.height = std::stoi(m[2]);
+    }
+    return RunScratch(o);
 }

@@ -1,0 +1,75 @@
+#pragma once
+// The main loop the game runs in. Start() opens the window (or, headless, a
+// software framebuffer), learns the screen's density, draws the art for it
+// and makes the interface root (an object with a Canvas). Run() then loops:
+// SDL events -> pointer events in canvas units (mouse and touch, through the
+// letterbox) and keyboard text -> InputSystem; Scene::RunFrame(); the draw
+// stage builds the draw list and presents it. Vsync paces the window, else
+// a 60 fps cap; headless runs use fixed 1/60 s frames and never wait.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/assets/Art.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/DrawListBuilder.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+
+struct AppOptions {
+    bool headless = false;          // no window: a software framebuffer
+    int frames = 0;                 // leave after this many frames (0: when the window closes or Device::Quit)
+    std::string screenshot;         // PNG of the last frame, written on the way out
+    int width = 540;                // window points, or headless framebuffer pixels
+    int height = 960;
+    int fpsCap = 60;                // without vsync
+    std::string title = "Scratch";
+};
+
+class App {
+public:
+    explicit App(AppOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    bool Start();                              // false (logged) when neither window nor framebuffer can be made
+    int Run();                                 // the loop; 0 on a clean exit
+    void RunFrames(int count);                 // a few frames now (tests, warm-up)
+
+    Scene& GetScene() { return *scene; }
+    InputSystem& Input() { return *input; }
+    Object& CanvasRoot() { return *canvas; }   // the interface root
+    Renderer& GetRenderer() { return *renderer; }
+    const DrawList& LastDrawList() const { return list; }
+    const AppOptions& Options() const { return options; }
+
+    const Art::BuildReport& ArtReport() const { return art; }
+    double SecondsToFirstFrame() const { return firstFrameSeconds; }  // from construction to the first present
+    int FramesRun() const { return framesRun; }
+
+    std::function<void()> onExit;              // runs after the loop, before the screenshot and teardown
+
+private:
+    void PollEvents();
+    void FeedMouse(Vec2 windowPoint, PointerEvent::Type type, Vec2 scroll = {});
+    void Draw();
+
+    AppOptions options;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<InputSystem> input;
+    std::unique_ptr<Renderer> renderer;
+    DrawListBuilder builder;
+    DrawList list;
+    Object* canvas = nullptr;
+    Art::BuildReport art;
+    double constructed = 0;
+    double firstFrameSeconds = -1;
+    int framesRun = 0;
+    bool quit = false;
+    bool textInputOn = false;
+    bool sdlStarted = false;
+    std::map<long long, int> fingers;          // SDL finger id -> our pointer id
+    int nextFinger = 1;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The toolkit gallery: a layout file that shows every widget, a tween, an
+// animator state and a scratch surface, loaded into the app's canvas.
+#include <string>
+
+class App;
+
+bool ShowGallery(App& app, const std::string& layoutPath);  // false (logged) when the layout cannot be loaded
+// Prints, for every scratch surface under the canvas, a line
+//   scratch: <object path> fraction=<f> recount=<f>
+// with the kept fraction and a full recount (what the window test checks).
+void ReportScratchSurfaces(App& app);

@@ -1,0 +1,18 @@
+#pragma once
+// What `scratch` does once its flags are parsed: start the app, show the
+// gallery or the lobby placeholder, loop, report, leave.
+#include <string>
+
+#include "engine/app/App.h"
+
+struct ScratchOptions {
+    AppOptions app;
+    bool gallery = false;         // show assets/layout/gallery.json
+    bool reportScratch = false;   // print every scratch surface's erased fraction and a full recount at exit
+    std::string dataDir;          // the user's data folder (settings, embedded cloud, logs)
+    std::string assetsDir;        // where layout/, text/ ... live
+};
+
+std::string DefaultDataDir();     // $XDG_DATA_HOME/scratch, else ~/.local/share/scratch
+std::string DefaultAssetsDir();   // $SCRATCH_ASSETS, else the source tree's assets/
+int RunScratch(const ScratchOptions& options);

@@ -1,0 +1,36 @@
+#pragma once
+// What the device tells and does for the game: the system language, the
+// screen's density and size, keeping the screen awake, opening a web page
+// in the browser, quitting.
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace Device {
+// "pt_BR" from the locale variables (LC_ALL, then LC_MESSAGES, then LANG);
+// "" when none names a language ("C", "POSIX" or unset).
+std::string SystemLanguage();
+std::string LanguageFromLocale(const std::string& locale);  // "pt_BR.UTF-8@x" -> "pt_BR"; "C" -> ""
+bool IsPortuguese(const std::string& language);             // "pt", "pt_BR", "pt_PT"
+
+// The screen the interface is drawn on; the app sets it from its renderer.
+void SetScreen(int widthPixels, int heightPixels, float density);
+float ScreenDensity();                 // output pixels per canvas unit
+Vec2 ScreenSize();                     // output pixels
+
+void KeepScreenAwake(bool on);         // no screen saver or dimming while on
+bool ScreenKeptAwake();
+
+// Opens an http(s) page in the user's browser through xdg-open, passing the
+// URL as one argument (never through a shell). Any other scheme, or a URL
+// with spaces or control characters, is refused with a log line.
+bool OpenUrl(const std::string& url);
+bool IsOpenableUrl(const std::string& url);
+void SetUrlOpener(std::vector<std::string> command);  // tests: the program (and leading arguments) to run instead
+void ReapChildren();                   // collects finished opener processes; the app calls it every frame
+
+void Quit();                           // the app leaves its loop after this frame
+bool QuitRequested();
+void ResetQuit();                      // tests
+}  // namespace Device

@@ -1,0 +1,177 @@
+#include "engine/render/SdlRenderer.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/PngFile.h"
+
+namespace {
+constexpr uint64_t KEEP_FRAMES = 300;
+
+SDL_Color ToSdl(Color c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+}  // namespace
+
+std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        LOG_ERROR("render: no display for a window: {}", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<SdlRenderer> r(new SdlRenderer());
+    r->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    if (!r->window) {
+        LOG_ERROR("render: cannot open a window: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (!o.software) {
+        Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        r->renderer = SDL_CreateRenderer(r->window, -1, flags);
+        if (!r->renderer) LOG_WARN("render: no hardware renderer ({}); using the software one", SDL_GetError());
+    }
+    if (!r->renderer) {
+        r->renderer = SDL_CreateRenderer(r->window, -1, SDL_RENDERER_SOFTWARE);
+        if (!r->renderer) {
+            LOG_ERROR("render: cannot create a renderer: {}", SDL_GetError());
+            return nullptr;
+        }
+    }
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(r->renderer, &info);
+    r->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    r->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    LOG_INFO("render: window {}x{} points, drawable {}x{}, renderer {}{}", o.width, o.height, r->OutputWidth(),
+             r->OutputHeight(), info.name, r->vsync ? " (vsync)" : "");
+    return r;
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [key, t] : textures) SDL_DestroyTexture(t.texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+}
+
+int SdlRenderer::OutputWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return w;
+}
+
+int SdlRenderer::OutputHeight() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return h;
+}
+
+Vec2 SdlRenderer::WindowToCanvas(Vec2 p) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    // points -> drawable pixels (high-DPI screens have more pixels than points)
+    const Vec2 px{p.x * OutputWidth() / std::max(ww, 1), p.y * OutputHeight() / std::max(wh, 1)};
+    return OutputToCanvas(px);
+}
+
+SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<const Pixels>& px) {
+    CachedTexture& c = textures[px.get()];
+    // a different Pixels at a recycled address, or a resize: start over
+    if (c.texture && (c.owner.lock() != px || c.width != px->width || c.height != px->height)) {
+        SDL_DestroyTexture(c.texture);
+        c = CachedTexture{};
+    }
+    if (!c.texture) {
+        c.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, px->width, px->height);
+        if (!c.texture) {
+            LOG_WARN("render: cannot create a {}x{} texture: {}", px->width, px->height, SDL_GetError());
+            textures.erase(px.get());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+        c.owner = px;
+        c.width = px->width;
+        c.height = px->height;
+        c.version = 0;
+    }
+    if (c.version != px->version) {
+        SDL_UpdateTexture(c.texture, nullptr, px->rgba.data(), px->width * 4);
+        c.version = px->version;
+        ++uploads;
+    }
+    c.lastUsed = frame;
+    return c.texture;
+}
+
+void SdlRenderer::Draw(const DrawList& list) {
+    const SDL_Color clear = ToSdl(list.clear);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    const RectF view = CanvasViewport();
+    const float d = Density();
+    auto out = [&](Vec2 c) { return SDL_FPoint{view.x + c.x * d, view.y + c.y * d}; };
+    RectF currentClip{-1, -1, -1, -1};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    for (const DrawQuad& q : list.quads) {
+        if (!(q.clip == currentClip)) {
+            currentClip = q.clip;
+            const RectF c = q.clip.Intersect({-view.x / d, -view.y / d, OutputWidth() / d, OutputHeight() / d});
+            SDL_Rect r{static_cast<int>(std::lround(view.x + c.x * d)), static_cast<int>(std::lround(view.y + c.y * d)),
+                       static_cast<int>(std::lround(c.w * d)), static_cast<int>(std::lround(c.h * d))};
+            SDL_RenderSetClipRect(renderer, &r);
+        }
+        SDL_Texture* tex = nullptr;
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+        if (q.pixels) {
+            tex = TextureFor(q.pixels);
+            if (!tex) continue;
+            u0 = q.source.x / q.pixels->width;
+            v0 = q.source.y / q.pixels->height;
+            u1 = q.source.Right() / q.pixels->width;
+            v1 = q.source.Bottom() / q.pixels->height;
+        }
+        const SDL_Color col = ToSdl(q.color);
+        const SDL_Vertex v[4] = {
+            {out(q.origin), col, {u0, v0}},
+            {out(q.origin + q.axisX), col, {u1, v0}},
+            {out(q.origin + q.axisX + q.axisY), col, {u1, v1}},
+            {out(q.origin + q.axisY), col, {u0, v1}},
+        };
+        SDL_RenderGeometry(renderer, tex, v, 4, indices, 6);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+void SdlRenderer::Evict() {
+    std::erase_if(textures, [&](auto& kv) {
+        if (frame - kv.second.lastUsed <= KEEP_FRAMES && !kv.second.owner.expired()) return false;
+        SDL_DestroyTexture(kv.second.texture);
+        return true;
+    });
+}
+
+void SdlRenderer::Render(const DrawList& list) {
+    ++frame;
+    Draw(list);
+    SDL_RenderPresent(renderer);
+    last = list;
+    if (frame % 60 == 0) Evict();
+}
+
+bool SdlRenderer::SaveScreenshot(const std::string& path) {
+    Draw(last);  // the back buffer is undefined after a present, so draw once more and read before presenting
+    Pixels shot(OutputWidth(), OutputHeight());
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot.rgba.data(), shot.width * 4) != 0) {
+        LOG_WARN("render: cannot read the window back: {}", SDL_GetError());
+        return false;
+    }
+    for (uint32_t& p : shot.rgba) p |= 0xFF000000u;
+    SDL_RenderPresent(renderer);
+    return SavePng(shot, path);
+}
