@@ -1,0 +1,32 @@
+#pragma once
+// Where the game screen reaches pieces that live in other subsystems:
+// screen navigation, the trophy drops, the jackpot celebration, sounds and
+// the localised texts. Each subsystem's screen registration fills in its
+// link when its screens are built; a link left empty has a safe fallback,
+// so the game screen plays on its own (tests, the --game start) without
+// ever leaving the player stuck.
+#include <functional>
+#include <string>
+
+class Object;
+
+struct PlayLinks {
+    // ScreenTransitionManager.StartTransition(next, kind). Fallback: "POPUPIN"
+    // shows the pop-up, "POPUPOUT" hides the current pop-up, other kinds
+    // activate `next`.
+    std::function<void(Object* next, const std::string& kind)> startTransition;
+    // TrophySystem.VerifyTrophy, once per OnCompleteScratching. Fallback: no drop.
+    std::function<void()> verifyTrophy;
+    // JackpotAnimation.Init(value, level) and show DAO.jackpotScreen. Returns
+    // false when no celebration could be shown; the card is then finished at once.
+    std::function<bool(double value, int level)> showJackpot;
+    // AudioManager: play an effect by name ("Win"). Fallback: silence.
+    std::function<void(const std::string& sound)> playSound;
+    // LocalizationManager.GetLocalizedText(key). Fallback: the key itself.
+    std::function<std::string(const std::string& key)> getLocalizedText;
+
+    static PlayLinks& Get();     // the links of this run
+    static void Reset();         // every link back to its fallback (tests)
+
+    std::string Localized(const std::string& key) const;  // the text of a key through the link
+};

@@ -1,0 +1,35 @@
+#pragma once
+// A small stand-alone cover erased on the processor: a black, opaque texture
+// the size of its rectangle, from which Scratch punches discs of transparent
+// pixels. Nothing in the card flow uses it; it is kept for covers that do
+// not need the full scratch surface.
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Event.h"
+#include "engine/render/Pixels.h"
+#include "engine/scene/Component.h"
+
+class Image;
+struct RectTransform;
+
+class ScratchMask : public Component {
+public:
+    ScratchMask() = default;
+    ScratchMask(const ScratchMask& other) : Component(other), scratchRadius(other.scratchRadius) {}
+
+    int scratchRadius = 10;                    // disc radius in texture pixels
+    std::shared_ptr<Pixels> maskTexutre;       // the cover, shown by `image`
+    RectTransform* rectTransform = nullptr;    // this object's rectangle
+    Image* image = nullptr;                    // the Image on this object that shows the cover
+    Event OnScratch;                           // raised after a Scratch that changed a pixel
+    int width = 0;                             // texture size: the rectangle's, truncated
+    int height = 0;
+
+    void OnCreate() override;                  // sizes the texture from the rectangle, then Reset
+    void Reset();                              // a fresh, fully opaque black texture
+    void Scratch(int xCenter, int yCenter);    // clears the disc around the point; OnScratch when anything changed
+
+private:
+    bool TryPixel(int x, int y);               // true when the pixel was opaque and is now clear
+};
