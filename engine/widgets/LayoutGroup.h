@@ -50,8 +50,8 @@ public:
     float spacing = 0;
     bool childControlWidth = true;        // the group sets children's widths
     bool childControlHeight = true;
-    bool childForceExpandWidth = false;   // children share the space left over
-    bool childForceExpandHeight = false;
+    bool childForceExpandWidth = true;    // children share the space left over (across: fill the group)
+    bool childForceExpandHeight = true;
     bool reverseArrangement = false;      // last child first
 
     LayoutSizes Compute(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
