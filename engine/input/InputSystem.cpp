@@ -160,7 +160,9 @@ void InputSystem::SetFocus(FocusHandler* receiver) {
     InputReceiver* oldKey = focusedKey;
     focused = receiver;
     focusedKey = receiver;
-    if (old && Usable(oldKey)) old->OnBlur();
+    // A receiver losing focus because it is being hidden is told too.
+    if (old)
+        if (auto* c = dynamic_cast<Component*>(oldKey); c && !c->IsDestroyed()) old->OnBlur();
     if (receiver && focused == receiver) receiver->OnFocus();
 }
 
