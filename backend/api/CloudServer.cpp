@@ -160,6 +160,7 @@ CloudServer::CloudServer(CloudService& serviceIn, const StudioWeb& webIn, Server
     : service(serviceIn), web(webIn), options(std::move(optionsIn)), http(std::make_unique<httplib::Server>()) {
     const size_t threads = options.threads;
     http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    http->set_tcp_nodelay(true);   // answers go out in several writes; never wait for a delayed ACK between them
     http->set_payload_max_length(MAX_REQUEST_BYTES);
     http->set_keep_alive_max_count(std::numeric_limits<int>::max());
     http->set_keep_alive_timeout(options.keepAliveSeconds);
