@@ -1,0 +1,45 @@
+#include "engine/scratch/ScratchManager.h"
+
+#include "engine/scene/Object.h"
+
+ScratchManager::ScratchManager(const ScratchManager& other)
+    : Component(other), inputEnabled(other.inputEnabled), hasBrush(other.hasBrush), brush(other.brush) {}
+
+void ScratchManager::SetBrush(const ScratchBrush& b) {
+    brush = b;
+    hasBrush = true;
+    if (card) card->SetBrush(b);
+}
+
+void ScratchManager::Rebind() {
+    card = Owner()->GetComponentInChildren<ScratchSurface>();
+    progress = nullptr;
+    if (card) {
+        progress = card->GetComponent<EraseProgress>();
+        if (!progress) progress = Owner()->GetComponentInChildren<EraseProgress>();
+        if (hasBrush) card->SetBrush(brush);
+    }
+}
+
+void ScratchManager::OnCreate() { Rebind(); }
+
+EraseProgress::EraseProgress(const EraseProgress& other) : Component(other) {}
+
+void EraseProgress::SetSurface(ScratchSurface* s) {
+    if (surface && subscription) surface->onProgress.Unsubscribe(subscription);
+    subscription = 0;
+    surface = s;
+    if (surface) subscription = surface->onProgress.Subscribe(this, [this](float f) { onProgress.Invoke(f); });
+}
+
+void EraseProgress::OnCreate() {
+    ScratchSurface* s = GetComponent<ScratchSurface>();
+    if (!s) s = Owner()->GetComponentInChildren<ScratchSurface>();
+    SetSurface(s);
+}
+
+void EraseProgress::OnDestroy() { SetSurface(nullptr); }
+
+float EraseProgress::GetProgress() const { return surface ? surface->ErasedFraction() : 0; }
+
+float EraseProgress::RecomputeNow() { return surface ? surface->RecountErased() : 0; }

@@ -1,0 +1,301 @@
+#include "engine/scratch/ScratchSurface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/Assets.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Object.h"
+#include "engine/scratch/ScratchFoil.h"
+#include "engine/scratch/ScratchManager.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/RectMath.h"
+
+namespace {
+constexpr float MIN_RADIUS = 0.5f;  // a brush never shrinks below one pixel
+
+// Liang-Barsky: clips the segment to the box; false when none of it is inside.
+bool ClipSegment(Vec2& a, Vec2& b, float minX, float minY, float maxX, float maxY) {
+    float t0 = 0, t1 = 1;
+    const Vec2 d = b - a;
+    const float p[4] = {-d.x, d.x, -d.y, d.y};
+    const float q[4] = {a.x - minX, maxX - a.x, a.y - minY, maxY - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const float r = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, r);
+        } else {
+            t1 = std::min(t1, r);
+        }
+        if (t0 > t1) return false;
+    }
+    const Vec2 start = a;
+    a = start + d * t0;
+    b = start + d * t1;
+    return true;
+}
+}  // namespace
+
+ScratchSurface::ScratchSurface(const ScratchSurface& other)
+    : Component(other),
+      PressHandler(other),
+      DragHandler(other),
+      foil(other.foil),
+      coverSprite(other.coverSprite),
+      coverSize(other.coverSize),
+      pixelsPerUnit(other.pixelsPerUnit),
+      inputEnabled(other.inputEnabled),
+      brush(other.brush),
+      brushScale(other.brushScale) {}
+
+void ScratchSurface::SetBrush(const ScratchBrush& b) {
+    if (b == brush) return;
+    brush = b;
+    maskDirty = true;
+}
+
+void ScratchSurface::SetBrushScale(Vec2 scale) {
+    if (scale == brushScale) return;
+    brushScale = scale;
+    maskDirty = true;
+}
+
+void ScratchSurface::OnCreate() {
+    image = GetComponent<Image>();
+    if (!image) image = Owner()->AddComponent<Image>();
+    // The cover is hit by its whole rectangle: erased parts must still take drags.
+    image->sprite.clear();
+    image->alphaHitTestMinimumThreshold = 0;
+    image->preserveAspect = false;
+    image->raycastTarget = true;
+    Reset();
+}
+
+void ScratchSurface::OnHide() { pointers.clear(); }
+
+void ScratchSurface::OnDestroy() {
+    for (Object* o = Owner(); o; o = o->Parent()) {
+        if (auto* m = o->GetComponent<ScratchManager>())
+            if (m->Card() == this) m->Rebind();  // to whatever surface is left
+        if (auto* p = o->GetComponent<EraseProgress>())
+            if (p->Surface() == this) p->SetSurface(nullptr);
+    }
+    if (image && image->pixels == cover) image->pixels.reset();
+}
+
+void ScratchSurface::Reset() {
+    int w = 0, h = 0;
+    if (coverSize.x > 0 && coverSize.y > 0) {
+        w = static_cast<int>(std::lround(coverSize.x));
+        h = static_cast<int>(std::lround(coverSize.y));
+    } else {
+        const Vec2 size = RectMath::Size(*Owner()) * pixelsPerUnit;
+        w = static_cast<int>(std::lround(size.x));
+        h = static_cast<int>(std::lround(size.y));
+    }
+    if (w < 1 || h < 1) {
+        LOG_WARN("scratch: \"{}\" has an empty rectangle ({} x {}); its cover is one pixel", Owner()->Path(), w, h);
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+    }
+
+    Pixels fresh;
+    const Sprite* sprite = coverSprite.empty() ? nullptr : Assets::Get().Find(coverSprite);
+    if (!coverSprite.empty() && (!sprite || !sprite->pixels)) {
+        LOG_WARN("scratch: cover sprite \"{}\" of \"{}\" not found; using the {} foil", coverSprite, Owner()->Path(), foil);
+    }
+    if (sprite && sprite->pixels) {
+        fresh = ScratchFoil::Scaled(*sprite->pixels, w, h);
+    } else {
+        fresh = ScratchFoil::Make(foil, w, h);
+    }
+
+    const float before = ErasedFraction();
+    if (cover && cover->width == w && cover->height == h) {
+        cover->rgba = std::move(fresh.rgba);  // same object: whoever draws it sees the version move
+        cover->Touch();
+    } else {
+        const uint64_t version = cover ? cover->version + 1 : 1;
+        cover = std::make_shared<Pixels>(std::move(fresh));
+        cover->version = version;
+    }
+    covered = 0;
+    for (uint32_t px : cover->rgba) covered += (px >> 24) >= ERASED_BELOW;
+    initiallyClear = static_cast<int64_t>(cover->rgba.size()) - covered;
+    erased = 0;
+    hasLastStamp = false;
+    pointers.clear();
+    if (image) image->pixels = cover;
+    if (before != 0) onProgress.Invoke(0);
+}
+
+void ScratchSurface::BuildMask() {
+    const float rx = std::max(MIN_RADIUS, brush.radius * std::fabs(brushScale.x));
+    const float ry = std::max(MIN_RADIUS, brush.radius * std::fabs(brushScale.y));
+    const float hard = std::clamp(brush.hardness, 0.0f, 1.0f);
+    mask.halfW = static_cast<int>(std::ceil(rx));
+    mask.halfH = static_cast<int>(std::ceil(ry));
+    mask.stride = 2 * mask.halfW + 1;
+    const int rows = 2 * mask.halfH + 1;
+    mask.alpha.assign(static_cast<size_t>(mask.stride) * rows, 255);
+    mask.spanBegin.assign(rows, 0);
+    mask.spanEnd.assign(rows, 0);
+    for (int j = -mask.halfH; j <= mask.halfH; ++j) {
+        const int row = j + mask.halfH;
+        int first = mask.halfW + 1, last = -mask.halfW - 1;
+        for (int i = -mask.halfW; i <= mask.halfW; ++i) {
+            const float d = std::sqrt((i / rx) * (i / rx) + (j / ry) * (j / ry));
+            if (d >= 1) continue;
+            float keep = 0;  // alpha fraction the brush leaves
+            if (d > hard) {
+                const float t = (d - hard) / (1 - hard);
+                keep = t * t * (3 - 2 * t);
+            }
+            const auto a = static_cast<uint8_t>(std::lround(keep * 255));
+            if (a == 255) continue;
+            mask.alpha[static_cast<size_t>(row) * mask.stride + (i + mask.halfW)] = a;
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
+        mask.spanBegin[row] = static_cast<int16_t>(first);
+        mask.spanEnd[row] = static_cast<int16_t>(last + 1);
+    }
+    // Half the smaller radius or closer: consecutive stamps overlap well inside
+    // their fully erased cores, so a straight stroke has no scalloped gaps.
+    mask.spacing = std::max(MIN_RADIUS, std::min(rx, ry) * 0.5f);
+    maskDirty = false;
+    hasLastStamp = false;
+}
+
+bool ScratchSurface::Stamp(int cx, int cy) {
+    const int w = cover->width, h = cover->height;
+    const int y0 = std::max(cy - mask.halfH, 0);
+    const int y1 = std::min(cy + mask.halfH, h - 1);
+    uint32_t changed = 0;
+    int64_t crossed = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const int row = y - cy + mask.halfH;
+        const int xb = std::max(cx + mask.spanBegin[row], 0);
+        const int xe = std::min(cx + mask.spanEnd[row], w);
+        if (xb >= xe) continue;
+        uint32_t* px = cover->rgba.data() + static_cast<size_t>(y) * w;
+        const uint8_t* m = mask.alpha.data() + static_cast<size_t>(row) * mask.stride;
+        const int shift = mask.halfW - cx;  // mask column of pixel x is x + shift
+        for (int x = xb; x < xe; ++x) {
+            const uint32_t c = px[x];
+            const uint32_t a = c >> 24;
+            const uint32_t t = m[x + shift];
+            const uint32_t n = t < a ? t : a;
+            px[x] = (c & 0x00FFFFFFu) | (n << 24);
+            changed |= a ^ n;
+            // Counted once, at the moment the pixel crosses the threshold.
+            crossed += static_cast<int64_t>((a >= ERASED_BELOW) & (n < ERASED_BELOW));
+        }
+    }
+    erased += crossed;
+    return changed != 0;
+}
+
+void ScratchSurface::EraseLine(Vec2 from, Vec2 to) {
+    if (!cover) return;
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) {
+        LOG_WARN("scratch: \"{}\" asked to erase along a line with a non-finite point", Owner()->Path());
+        return;
+    }
+    if (maskDirty) BuildMask();
+    // Only the part of the line whose stamps can reach the cover is walked.
+    const float marginX = mask.halfW + 1.0f, marginY = mask.halfH + 1.0f;
+    if (!ClipSegment(from, to, -marginX, -marginY, cover->width + marginX, cover->height + marginY)) return;
+
+    const int64_t before = erased;
+    bool changed = false;
+    const float length = (to - from).Length();
+    const int steps = length > 0 ? static_cast<int>(std::ceil(length / mask.spacing)) : 0;
+    for (int k = 0; k <= steps; ++k) {
+        const Vec2 p = steps ? Lerp(from, to, static_cast<float>(k) / steps) : from;
+        const int cx = static_cast<int>(std::floor(p.x));
+        const int cy = static_cast<int>(std::floor(p.y));
+        if (hasLastStamp && cx == lastStampX && cy == lastStampY) continue;  // joints of a polyline
+        changed = Stamp(cx, cy) || changed;
+        hasLastStamp = true;
+        lastStampX = cx;
+        lastStampY = cy;
+    }
+    Changed(before, changed);
+}
+
+void ScratchSurface::Changed(int64_t erasedBefore, bool pixelsChanged) {
+    if (pixelsChanged) cover->Touch();
+    if (erased != erasedBefore) onProgress.Invoke(ErasedFraction());
+}
+
+float ScratchSurface::ErasedFraction() const {
+    if (covered <= 0) return 0;
+    return static_cast<float>(static_cast<double>(erased) / static_cast<double>(covered));
+}
+
+float ScratchSurface::RecountErased() {
+    if (!cover) return 0;
+    int64_t below = 0;
+    for (uint32_t px : cover->rgba) below += (px >> 24) < ERASED_BELOW;
+    const int64_t counted = below - initiallyClear;
+    if (counted != erased) {
+        // Only a write to the cover from outside (raising alpha) gets here.
+        LOG_WARN("scratch: \"{}\" kept {} erased pixels but a recount finds {}", Owner()->Path(), erased, counted);
+        erased = counted;
+    }
+    return ErasedFraction();
+}
+
+Vec2 ScratchSurface::CanvasToSurface(Vec2 canvasPoint) const {
+    const Vec2 local = RectMath::WorldToLocal(*Owner(), canvasPoint);
+    const Rect r = RectMath::LocalRect(*Owner());
+    if (r.width <= 0 || r.height <= 0) return {};
+    return {(local.x - r.x) / r.width * Width(), (local.y - r.y) / r.height * Height()};
+}
+
+Vec2 ScratchSurface::SurfaceToCanvas(Vec2 p) const {
+    const Rect r = RectMath::LocalRect(*Owner());
+    const float w = std::max(Width(), 1), h = std::max(Height(), 1);
+    return RectMath::LocalToWorld(*Owner(), {r.x + p.x / w * r.width, r.y + p.y / h * r.height});
+}
+
+bool ScratchSurface::PlayerCanScratch() const {
+    if (!inputEnabled) return false;
+    for (const Object* o = Owner(); o; o = o->Parent())
+        if (auto* m = o->GetComponent<ScratchManager>()) return m->InputEnabled();  // the nearest manager rules
+    return true;
+}
+
+void ScratchSurface::PointerTo(const PointerData& e, bool draw) {
+    const Vec2 p = CanvasToSurface(e.position);
+    auto it = pointers.find(e.pointerId);
+    const Vec2 from = it != pointers.end() ? it->second : CanvasToSurface(e.pressPosition);
+    // The pointer is followed even while input is off, so switching it on
+    // mid-drag does not draw a line from a stale point.
+    if (draw && PlayerCanScratch()) EraseLine(from, p);
+    pointers[e.pointerId] = p;
+}
+
+void ScratchSurface::OnPointerDown(const PointerData& e) {
+    const Vec2 p = CanvasToSurface(e.position);
+    if (PlayerCanScratch()) EraseAt(p);
+    pointers[e.pointerId] = p;
+}
+
+void ScratchSurface::OnPointerUp(const PointerData& e) {
+    if (pointers.count(e.pointerId)) PointerTo(e, true);
+    pointers.erase(e.pointerId);
+}
+
+void ScratchSurface::OnBeginDrag(const PointerData& e) { PointerTo(e, true); }
+void ScratchSurface::OnDrag(const PointerData& e) { PointerTo(e, true); }
+
+void ScratchSurface::OnEndDrag(const PointerData& e) {
+    if (pointers.count(e.pointerId)) PointerTo(e, true);
+    pointers.erase(e.pointerId);
+}

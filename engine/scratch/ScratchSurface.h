@@ -1,0 +1,115 @@
+#pragma once
+// An erasable cover: real RGBA pixels drawn over whatever lies beneath (the
+// surface's object carries an Image whose dynamic pixels are the cover, so
+// the renderer just draws it and re-uploads when the cover's version moves).
+// A round brush with a soft rim erases it along lines, and the surface keeps
+// count of its erased pixels as they change, so the erased fraction costs
+// nothing to read.
+//
+// Surface coordinates are cover pixels: (0,0) is the cover's top-left
+// corner, x right, y down; the cover is the rectangle's size times
+// pixelsPerUnit (or coverSize when set). A pixel counts as covered when its
+// alpha is at least ERASED_BELOW when the cover is made, and as erased once
+// its alpha falls below that; pixels transparent from the start (a sprite's
+// rounded corners) count neither way, so a fresh cover reports exactly 0.
+//
+// Each clone makes its own fresh cover (pixels are never shared), so every
+// card starts fully covered. The player's drags erase while both this
+// surface's and its manager's input flags are on.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/PointerHandler.h"
+#include "engine/render/Pixels.h"
+#include "engine/scene/Component.h"
+#include "engine/widgets/ValueEvent.h"
+
+class Image;
+class ScratchManager;
+
+struct ScratchBrush {
+    float radius = 32;       // cover pixels at brush scale 1
+    float hardness = 0.8f;   // inner fraction of the radius erased fully; the rim fades out to the edge
+    bool operator==(const ScratchBrush&) const = default;
+};
+
+class ScratchSurface : public Component, public PressHandler, public DragHandler {
+public:
+    static constexpr uint8_t ERASED_BELOW = 128;   // alpha under which a covered pixel counts as erased
+
+    ScratchSurface() = default;
+    ScratchSurface(const ScratchSurface& other);   // settings only: the copy makes its own cover
+
+    // Look and size of the cover (read by Reset).
+    std::string foil = "silver";                    // "silver" or "gold": the procedural foil
+    std::string coverSprite;                        // a sprite path to use as the cover instead (scaled to fit)
+    Vec2 coverSize{0, 0};                           // cover pixels; 0,0: the rectangle's size x pixelsPerUnit
+    float pixelsPerUnit = 1;
+
+    bool InputEnabled() const { return inputEnabled; }
+    void SetInputEnabled(bool on) { inputEnabled = on; }        // off: the player's drags do nothing
+    const ScratchBrush& Brush() const { return brush; }
+    void SetBrush(const ScratchBrush& b);
+    Vec2 BrushScale() const { return brushScale; }
+    void SetBrushScale(Vec2 scale);                             // radii radius*x and radius*y
+
+    // Erase along the segment with the current brush, stamping every half
+    // radius or closer so a fast stroke leaves no gaps. from == to stamps once.
+    void EraseLine(Vec2 from, Vec2 to);
+    void EraseAt(Vec2 point) { EraseLine(point, point); }
+    void Reset();                                               // a fresh, fully covered cover
+
+    float ErasedFraction() const;                               // 0 untouched .. 1 fully erased; O(1), kept as pixels are erased
+    float RecountErased();                                      // the same by a full scan of the cover (and resyncs the count)
+    int64_t ErasedPixels() const { return erased; }
+    int64_t CoveredPixels() const { return covered; }           // pixels that were opaque enough to count
+    ValueEvent<float> onProgress;                               // the fraction after an erase or reset changed it
+
+    const std::shared_ptr<Pixels>& Cover() const { return cover; }
+    int Width() const { return cover ? cover->width : 0; }
+    int Height() const { return cover ? cover->height : 0; }
+    Vec2 CanvasToSurface(Vec2 canvasPoint) const;               // a canvas point in cover pixels
+    Vec2 SurfaceToCanvas(Vec2 surfacePoint) const;
+    bool PlayerCanScratch() const;                              // this flag and the manager's
+
+    void OnCreate() override;
+    void OnHide() override;
+    void OnDestroy() override;
+    void OnPointerDown(const PointerData& e) override;
+    void OnPointerUp(const PointerData& e) override;
+    void OnBeginDrag(const PointerData& e) override;
+    void OnDrag(const PointerData& e) override;
+    void OnEndDrag(const PointerData& e) override;
+
+private:
+    struct StampMask {
+        int halfW = 0, halfH = 0;           // reach from the centre pixel
+        int stride = 0;                     // 2 * halfW + 1
+        std::vector<int16_t> spanBegin;     // per row: first x offset the brush touches
+        std::vector<int16_t> spanEnd;       // per row: one past the last
+        std::vector<uint8_t> alpha;         // alpha the brush leaves at most (255: untouched)
+        float spacing = 1;                  // stamp distance along a line
+    };
+    void BuildMask();
+    bool Stamp(int cx, int cy);             // true when a pixel changed
+    void Changed(int64_t erasedBefore, bool pixelsChanged);
+    void PointerTo(const PointerData& e, bool draw);
+
+    bool inputEnabled = true;
+    ScratchBrush brush;
+    Vec2 brushScale{1, 1};
+    std::shared_ptr<Pixels> cover;
+    int64_t covered = 0;
+    int64_t initiallyClear = 0;             // pixels below the threshold from the start
+    int64_t erased = 0;
+    StampMask mask;
+    bool maskDirty = true;
+    bool hasLastStamp = false;
+    int lastStampX = 0, lastStampY = 0;
+    std::map<int, Vec2> pointers;           // last surface point of each pointer pressing here
+    Image* image = nullptr;
+};
