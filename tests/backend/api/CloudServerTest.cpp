@@ -387,6 +387,12 @@ TEST(CloudCommands, SeedWritesBothDocumentsAndGetPrintsThem) {
     ASSERT_EQ(CloudProcess::RunCommand({"get", "--db", db.Url(), "game-variables"}, &out), 0);
     EXPECT_TRUE(nlohmann::json::parse(out).contains("exp-multiplier"));
 
+    // The documents the game ships seed as they are.
+    EXPECT_EQ(CloudProcess::RunCommand({"seed", "--db", db.Url(), "--config",
+                                        SCRATCH_SOURCE_DIR "/assets/cloud/game-variables.json", "--template",
+                                        SCRATCH_SOURCE_DIR "/assets/cloud/new-user-setup.json"}),
+              0);
+
     // A template without its two halves is refused whole: nothing changes.
     const auto before = WholeTree(db.Url());
     EXPECT_EQ(CloudProcess::RunCommand({"seed", "--db", db.Url(), "--config", data + "new-user-setup.json",

@@ -34,6 +34,7 @@ struct Reply {
 class Client {
 public:
     explicit Client(int port) : http("127.0.0.1", port) {
+        http.set_tcp_nodelay(true);
         http.set_connection_timeout(5);
         http.set_read_timeout(60);
         http.set_write_timeout(60);
