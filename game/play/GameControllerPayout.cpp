@@ -1,0 +1,142 @@
+// GameController: settling a scratched card. VerifyWin runs before
+// ShowWinningNumber (both on OnVerifyWin), so the OnCompleteScratching
+// listeners of an ordinary card run before its payout; payments and
+// statistics are complete when OnVerifyWin returns, only the markers and
+// the celebration follow later.
+#include <cassert>
+
+#include "engine/core/Log.h"
+#include "engine/scene/Object.h"
+#include "game/core/DAO.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameFunctions.h"
+#include "game/play/CardIcon.h"
+#include "game/play/GameController.h"
+#include "game/play/Payout.h"
+#include "game/play/PlayLinks.h"
+#include "platform/analytics/Analytics.h"
+
+namespace {
+DAO& State() {
+    assert(DAO::instance && "the player state must exist before the game screen");
+    return *DAO::instance;
+}
+
+EventManager& Hub() {
+    assert(EventManager::instance && "the event hub must exist before the game screen");
+    return *EventManager::instance;
+}
+
+constexpr float JACKPOT_DELAY = 0.7f;      // completion -> celebration screen
+constexpr double MARKER_SPACING = 0.2;     // seconds between two markers
+constexpr float MARKER_TILT = 45;          // degrees, clockwise on screen
+constexpr int SMALL_FX_MAX_ICON = 6;       // prize icons up to here flash the small effect
+constexpr int BIG_FX_MAX_ICON = 10;        // up to here the big one; above, the celebration
+}  // namespace
+
+void GameController::VerifyWin() {
+    if (generatedPrizeIconId > 10 && winnerCard)
+        ShowWinScreen();
+    else
+        Hub().CallCompleteScratching();
+}
+
+void GameController::ShowWinScreen() {
+    isPlayingJackpot = true;
+    if (!winnerCard) return;
+    int level = 0;
+    switch (generatedPrizeIconId) {
+        case 11: level = 1; break;
+        case 12: level = 2; break;
+        case 13: level = 3; break;
+        case 14: level = 4; break;
+        default: return;
+    }
+    StartRoutine(ShowJackpot(level, JACKPOT_DELAY));
+    if (generatedPrizeIconId == JACKPOT_ICON) {
+        State().jackpotsNumber += 1;
+        Analytics::Events().LogEvent("wins", {{"qtd", std::int64_t{1}}});
+        Hub().CallUpdateJackpotNumber();
+    }
+}
+
+Routine GameController::ShowJackpot(int jackpotLevel, float delay) {
+    co_await Wait(delay);
+    const double value = RoundHalfEven(PrizeValue(Bet(), Multiplier(generatedPrizeIconId)));
+    PlayLinks& links = PlayLinks::Get();
+    if (links.showJackpot && links.showJackpot(value, jackpotLevel)) co_return;
+    // Without a celebration screen the card still has to finish, or the player
+    // would wait for a close that never comes.
+    LOG_WARN("play: no celebration screen for a level {} win of {}; the card finishes at once", jackpotLevel, value);
+    Hub().CallCompleteScratching();
+}
+
+void GameController::ShowWinningNumber() {
+    const double bet = Bet();
+    const double each = PrizeValue(bet, Multiplier(generatedPrizeIconId));
+    double sum = 0;
+    int count = 0;
+    for (size_t i = 0; i < generatedIconsId.size(); ++i) {
+        if (generatedIconsId[i] != generatedPrizeIconId) continue;
+        sum += each;
+        StartRoutine(IntantiateWinningNumber(static_cast<int>(i), count));
+        PayPrize();
+        count += 1;
+        if (generatedPrizeIconId <= SMALL_FX_MAX_ICON)
+            RestartFx(smallWinFx);
+        else if (generatedPrizeIconId <= BIG_FX_MAX_ICON)
+            RestartFx(bigWinFx);
+    }
+
+    DAO& dao = State();
+    if (sum > dao.biggestWin) {
+        dao.biggestWin = sum;
+        Hub().CallUpdateBiggestWIn();
+    }
+    if (IsWinningPayout(sum, bet)) {
+        dao.winsNumber += 1;
+        Analytics::Events().LogEvent("wins", {{"qtd", std::int64_t{1}}});
+        Hub().CallUpdatetWIn();
+        if (PlayLinks::Get().playSound) PlayLinks::Get().playSound("Win");
+    }
+    GameFunctions::AddExp(CardExperience(bet, dao.expMultiplier));
+    Analytics::Events().LogEvent("cards_finished", {{"cards_finished", std::int64_t{1}}});
+}
+
+void GameController::RestartFx(Object* fx) {
+    if (!fx) return;
+    fx->SetActive(false);
+    fx->SetActive(true);
+}
+
+Routine GameController::IntantiateWinningNumber(int i, int count) {
+    const unsigned serial = cardSerial;
+    co_await Wait(count * MARKER_SPACING);
+    // The card may have been replaced meanwhile; its icons are gone then.
+    if (serial != cardSerial || !winningNumberPrefab) co_return;
+    if (i < 0 || i >= static_cast<int>(generatedIcons.size())) co_return;
+    Object* marker = winningNumberPrefab->Clone(generatedIcons[static_cast<size_t>(i)]->Owner());
+    marker->SetActive(true);
+    marker->rect.rotation = MARKER_TILT;
+}
+
+void GameController::PayPrize() {
+    const double coins = PrizeValue(Bet(), Multiplier(generatedPrizeIconId));
+    AddCoins(coins);
+    Analytics::Events().LogEvent("coins_earned", {{"coins_earned", coins}});
+    Analytics::Custom().CustomEvent("coins_earned", {{"coins_earned", coins}});
+    const AnalyticsResult result = Analytics::Custom().CustomEvent("coins_earned");
+    LOG_INFO("play: Result = {}", ToString(result));
+}
+
+void GameController::AnalyticsCardType() {
+    const DAO& dao = State();
+    if (dao.gameidselected < 0 || dao.gameidselected >= static_cast<int>(dao.cards.size())) return;
+    const std::string event = "card_" + dao.cards[static_cast<size_t>(dao.gameidselected)].name;
+    Analytics::Events().LogEvent(event, {{"qtd", std::int64_t{1}}});
+    Analytics::Custom().CustomEvent(event);
+}
+
+void GameController::VerifyTrophy() {
+    if (PlayLinks::Get().verifyTrophy) PlayLinks::Get().verifyTrophy();
+}
