@@ -212,6 +212,11 @@ void Dropdown::OnPointerClick(const PointerData&) {
         Show();
 }
 
+void Dropdown::OnShow() {
+    Selectable::OnShow();
+    RefreshShownValue();
+}
+
 void Dropdown::OnHide() {
     Selectable::OnHide();
     Hide();

@@ -47,6 +47,7 @@ public:
     Object* List() const { return list; }       // the open list, null when closed
 
     void OnPointerClick(const PointerData& e) override;
+    void OnShow() override;                     // the caption follows options set before the tree was attached
     void OnHide() override;
     void OnDestroy() override;
 
