@@ -127,6 +127,15 @@ nlohmann::json SessionJson(const Session& session) {
 
 nlohmann::json UserJson(const User& user) { return {{"uid", user.uid}, {"displayName", user.displayName}}; }
 
+// A request path fit for one log line: a decoded path may hold line breaks.
+std::string LoggedPath(const std::string& path) {
+    std::string out = path.substr(0, 512);
+    for (auto& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return out;
+}
+
 std::string DbPath(const httplib::Request& req) { return req.matches.size() > 1 ? req.matches[1].str() : ""; }
 
 const char* StatusCode(int status) {
@@ -180,9 +189,9 @@ CloudServer::CloudServer(CloudService& serviceIn, const StudioWeb& webIn, Server
         try {
             if (ep) std::rethrow_exception(ep);
         } catch (const std::exception& e) {
-            spdlog::error("server: {} {} failed: {}", req.method, req.path, e.what());
+            spdlog::error("server: {} {} failed: {}", LoggedPath(req.method), LoggedPath(req.path), e.what());
         } catch (...) {
-            spdlog::error("server: {} {} failed", req.method, req.path);
+            spdlog::error("server: {} {} failed", LoggedPath(req.method), LoggedPath(req.path));
         }
         Refuse(res, ApiError{500, "internal", "the server failed this request"});
     });
@@ -191,12 +200,13 @@ CloudServer::CloudServer(CloudService& serviceIn, const StudioWeb& webIn, Server
             const auto start = requestStart;
             requestStart = {};
             if (start == std::chrono::steady_clock::time_point{}) {
-                spdlog::info("{} {} {}", req.method, req.path, res.status);
+                spdlog::info("{} {} {}", LoggedPath(req.method), LoggedPath(req.path), res.status);
                 return;
             }
             const auto micros =
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-            spdlog::info("{} {} {} {:.2f}ms", req.method, req.path, res.status, micros / 1000.0);
+            spdlog::info("{} {} {} {:.2f}ms", LoggedPath(req.method), LoggedPath(req.path), res.status,
+                         micros / 1000.0);
         });
     }
     Routes();

@@ -338,7 +338,9 @@ TEST_F(CloudServerTest, RequestLogShowsRequestsButNoTokenOrCode) {
     ASSERT_EQ(client.Put("/v1/db/user-ids/" + uid + "?kind=text", R"("123456789012")", session.body["idToken"]).status,
               200);
     client.Post("/v1/auth/refresh", {{"refreshToken", session.body["refreshToken"]}});
+    client.Get("/v1/db/x%0AGET /v1/db/forged 200");   // a decoded line break must not start a log line
     const std::string log = server->Process().Log();
+    EXPECT_EQ(log.find("\nGET /v1/db/forged"), std::string::npos) << log;
     EXPECT_NE(log.find("PUT /v1/db/user-ids/" + uid + " 200"), std::string::npos) << log;
     for (const std::string& secret :
          {session.body["idToken"].get<std::string>(), session.body["refreshToken"].get<std::string>(), code, SECRET,
