@@ -13,6 +13,7 @@ pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 
 add_library(scratch_deps_backend INTERFACE)
 target_link_libraries(scratch_deps_backend INTERFACE
@@ -22,7 +23,7 @@ add_library(scratch::deps_backend ALIAS scratch_deps_backend)
 
 add_library(scratch_deps_engine INTERFACE)
 target_link_libraries(scratch_deps_engine INTERFACE
-  nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt PkgConfig::SDL2 PkgConfig::RSVG Threads::Threads)
+  nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt PkgConfig::SDL2 PkgConfig::RSVG PkgConfig::VORBISFILE Threads::Threads)
 add_library(scratch::deps_engine ALIAS scratch_deps_engine)
 
 add_library(scratch_deps_platform INTERFACE)

@@ -1,0 +1,69 @@
+#include "engine/audio/SoundPlayer.h"
+
+#include <algorithm>
+
+#include "engine/audio/AudioClips.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Scene.h"
+
+SoundPlayer::SoundPlayer(const SoundPlayer& o)
+    : Component(o),
+      clip(o.clip),
+      clipName(o.clipName),
+      volume(o.volume),
+      pitch(o.pitch),
+      loop(o.loop),
+      mixerGroup(o.mixerGroup),
+      playOnShow(o.playOnShow),
+      mixer(o.mixer) {}
+
+void SoundPlayer::Play() {
+    if (!clip && !clipName.empty()) {
+        clip = AudioClips::Get().Find(clipName);
+        if (!clip) LOG_WARN("audio: \"{}\" has no sound named \"{}\"", Owner()->Path(), clipName);
+    }
+    if (!clip) return;
+    Stop();
+    AudioMixer& m = Mixer();
+    AudioSystem::Of(GetScene()).Track(&m);
+    voice = m.Play(clip, mixerGroup, volume, pitch, loop);
+    playingOn = voice ? &m : nullptr;
+}
+
+void SoundPlayer::Stop() {
+    if (voice && playingOn) playingOn->Stop(voice);
+    voice = 0;
+    playingOn = nullptr;
+}
+
+bool SoundPlayer::IsPlaying() const { return voice && playingOn && playingOn->IsPlaying(voice); }
+
+void SoundPlayer::SetVolume(float v) {
+    volume = v;
+    if (voice && playingOn) playingOn->SetVolume(voice, v);
+}
+
+void SoundPlayer::OnShow() {
+    if (playOnShow) Play();
+}
+
+void SoundPlayer::OnHide() { Stop(); }
+void SoundPlayer::OnDestroy() { Stop(); }
+
+AudioSystem& AudioSystem::Of(Scene& scene) {
+    if (auto* s = scene.Root().GetComponent<AudioSystem>()) return *s;
+    return *scene.Root().AddComponent<AudioSystem>();
+}
+
+void AudioSystem::Track(AudioMixer* mixer) {
+    if (mixer && std::find(mixers.begin(), mixers.end(), mixer) == mixers.end()) mixers.push_back(mixer);
+}
+
+void AudioSystem::OnCreate() {
+    hook = GetScene().AddHook(Scene::Stage::Animate, [this](float dt) {
+        for (AudioMixer* m : mixers) m->Update(dt);
+    });
+}
+
+void AudioSystem::OnDestroy() { GetScene().RemoveHook(hook); }
