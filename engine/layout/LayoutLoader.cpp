@@ -60,6 +60,9 @@ struct Builder {
             rect.anchorMax = found->max;
             // A point preset pins its own corner there; a stretched axis pivots in the middle.
             rect.pivot = {found->min.x == found->max.x ? found->min.x : 0.5f, found->min.y == found->max.y ? found->min.y : 0.5f};
+            // and a stretched axis fills its parent unless a size says otherwise.
+            if (found->min.x != found->max.x) rect.sizeDelta.x = 0;
+            if (found->min.y != found->max.y) rect.sizeDelta.y = 0;
         }
         rect.anchorMin = p.Vector("anchorMin", rect.anchorMin);
         rect.anchorMax = p.Vector("anchorMax", rect.anchorMax);
