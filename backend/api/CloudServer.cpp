@@ -262,7 +262,7 @@ void CloudServer::Routes() {
         if (!user) return Refuse(res, user.Error());
         auto code = TextField(req, res, "code");
         if (!code) return;
-        auto linked = service.Link(BearerToken(req), *code);
+        auto linked = service.Link(*user, *code);
         if (!linked) return Refuse(res, linked.Error());
         Reply(res, 200, UserJson(*linked));
     });
@@ -274,9 +274,9 @@ void CloudServer::Routes() {
         Reply(res, 200, *node);
     });
     http->Put(db, [this](const Request& req, Response& res) {
-        const std::string token = BearerToken(req);
         // Refuse a stranger before parsing what may be 16 MB of JSON.
-        if (auto user = service.CurrentUser(token); !user) return Refuse(res, user.Error());
+        auto user = service.CurrentUser(BearerToken(req));
+        if (!user) return Refuse(res, user.Error());
         auto body = ParseBody(req, res);
         if (!body) return;
         ApiResult<Done> written = Done{};
@@ -284,9 +284,9 @@ void CloudServer::Routes() {
             std::string problem;
             auto leaf = LeafOfKind(req.get_param_value("kind"), *body, problem);
             if (!leaf) return Refuse(res, BadRequest("invalid-value", problem));
-            written = service.SetValue(token, DbPath(req), *leaf);
+            written = service.SetValue(*user, DbPath(req), *leaf);
         } else {
-            written = service.SetRaw(token, DbPath(req), *body);
+            written = service.SetRaw(*user, DbPath(req), *body);
         }
         if (!written) return Refuse(res, written.Error());
         Reply(res, 200, {{"ok", true}});

@@ -1,7 +1,5 @@
 #include "backend/api/CloudService.h"
 
-#include <spdlog/spdlog.h>
-
 namespace backend {
 
 nlohmann::json ApiError::ToJson() const {
@@ -73,7 +71,11 @@ ApiResult<User> CloudService::CurrentUser(std::string_view idToken) {
 ApiResult<User> CloudService::Link(std::string_view idToken, std::string_view code) {
     auto user = CurrentUser(idToken);
     if (!user) return user.Error();
-    auto linked = accounts.Link(user->uid, code);
+    return Link(*user, code);
+}
+
+ApiResult<User> CloudService::Link(const User& user, std::string_view code) {
+    auto linked = accounts.Link(user.uid, code);
     if (!linked) return FromAuth(linked.Code());
     return *linked;
 }
@@ -86,40 +88,62 @@ ApiResult<Done> CloudService::DeleteUser(std::string_view idToken) {
     return Done{};
 }
 
-ApiResult<std::string> CloudService::Authorise(std::string_view idToken, Access access, std::string_view path) {
-    auto user = CurrentUser(idToken);
-    if (!user) return user.Error();
+ApiResult<std::string> CloudService::Authorise(const User& user, Access access, std::string_view path) {
     auto keys = Paths::Split(path);
     if (!keys) return FromStore(keys.Code());
-    const Decision decision = AccessRules::Check(user->uid, access, *keys);
+    const Decision decision = AccessRules::Check(user.uid, access, *keys);
     if (!decision.allowed) return ApiError{403, "permission-denied", decision.reason};
     return Paths::Join(*keys);
 }
 
 ApiResult<nlohmann::json> CloudService::Read(std::string_view idToken, std::string_view path) {
-    auto where = Authorise(idToken, Access::Read, path);
+    auto user = CurrentUser(idToken);
+    if (!user) return user.Error();
+    return Read(*user, path);
+}
+
+ApiResult<Done> CloudService::SetValue(std::string_view idToken, std::string_view path, const Value& value) {
+    auto user = CurrentUser(idToken);
+    if (!user) return user.Error();
+    return SetValue(*user, path, value);
+}
+
+ApiResult<Done> CloudService::SetRaw(std::string_view idToken, std::string_view path, const nlohmann::json& json) {
+    auto user = CurrentUser(idToken);
+    if (!user) return user.Error();
+    return SetRaw(*user, path, json);
+}
+
+ApiResult<Done> CloudService::Remove(std::string_view idToken, std::string_view path) {
+    auto user = CurrentUser(idToken);
+    if (!user) return user.Error();
+    return Remove(*user, path);
+}
+
+ApiResult<nlohmann::json> CloudService::Read(const User& user, std::string_view path) {
+    auto where = Authorise(user, Access::Read, path);
     if (!where) return where.Error();
     auto node = store.Read(*where);
     if (!node) return FromStore(node.Code());
     return std::move(*node);
 }
 
-ApiResult<Done> CloudService::SetValue(std::string_view idToken, std::string_view path, const Value& value) {
-    auto where = Authorise(idToken, Access::Write, path);
+ApiResult<Done> CloudService::SetValue(const User& user, std::string_view path, const Value& value) {
+    auto where = Authorise(user, Access::Write, path);
     if (!where) return where.Error();
     if (auto written = store.SetValue(*where, value); !written) return FromStore(written.Code());
     return Done{};
 }
 
-ApiResult<Done> CloudService::SetRaw(std::string_view idToken, std::string_view path, const nlohmann::json& json) {
-    auto where = Authorise(idToken, Access::Write, path);
+ApiResult<Done> CloudService::SetRaw(const User& user, std::string_view path, const nlohmann::json& json) {
+    auto where = Authorise(user, Access::Write, path);
     if (!where) return where.Error();
     if (auto written = store.SetRaw(*where, json); !written) return FromStore(written.Code());
     return Done{};
 }
 
-ApiResult<Done> CloudService::Remove(std::string_view idToken, std::string_view path) {
-    auto where = Authorise(idToken, Access::Write, path);
+ApiResult<Done> CloudService::Remove(const User& user, std::string_view path) {
+    auto where = Authorise(user, Access::Write, path);
     if (!where) return where.Error();
     if (auto removed = store.Remove(*where); !removed) return FromStore(removed.Code());
     return Done{};

@@ -68,9 +68,17 @@ public:
     ApiResult<Done> SetRaw(std::string_view idToken, std::string_view path, const nlohmann::json& json);
     ApiResult<Done> Remove(std::string_view idToken, std::string_view path);
 
+    // The same for a caller already checked by CurrentUser in this request,
+    // so a request that is checked early is not checked twice.
+    ApiResult<User> Link(const User& user, std::string_view code);
+    ApiResult<nlohmann::json> Read(const User& user, std::string_view path);
+    ApiResult<Done> SetValue(const User& user, std::string_view path, const Value& value);
+    ApiResult<Done> SetRaw(const User& user, std::string_view path, const nlohmann::json& json);
+    ApiResult<Done> Remove(const User& user, std::string_view path);
+
 private:
-    // The normalised path if the caller may do this there, else the refusal.
-    ApiResult<std::string> Authorise(std::string_view idToken, Access access, std::string_view path);
+    // The normalised path if the user may do this there, else the refusal.
+    static ApiResult<std::string> Authorise(const User& user, Access access, std::string_view path);
 
     TreeStore& store;
     Accounts& accounts;
