@@ -41,8 +41,8 @@ App::App(AppOptions o) : options(std::move(o)), constructed(NowSeconds()) {
 }
 
 App::~App() {
+    input.reset();  // it leaves the scene's hooks, so it goes first
     scene.reset();  // components go before the renderer and SDL
-    input.reset();
     renderer.reset();
     if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -81,7 +81,23 @@ void App::Draw() {
     builder.Build(*canvas, renderer->Density(), list);
     renderer->Render(list);
     TextCache::Get().EndFrame();
-    if (firstFrameSeconds < 0) firstFrameSeconds = NowSeconds() - constructed;
+    if (firstFrameSeconds < 0) {
+        firstFrameSeconds = NowSeconds() - constructed;
+        LOG_INFO("app: first frame after {:.0f} ms", firstFrameSeconds * 1000);
+        if (onFirstFrame) onFirstFrame();
+    }
+}
+
+Vec2 App::CanvasToWindow(Vec2 c) const {
+    const RectF view = renderer->CanvasViewport();
+    const float d = renderer->Density();
+    Vec2 px{view.x + c.x * d, view.y + c.y * d};
+    if (auto* window = dynamic_cast<SdlRenderer*>(renderer.get())) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window->Window(), &ww, &wh);
+        px = {px.x * ww / std::max(renderer->OutputWidth(), 1), px.y * wh / std::max(renderer->OutputHeight(), 1)};
+    }
+    return px;
 }
 
 void App::FeedMouse(Vec2 windowPoint, PointerEvent::Type type, Vec2 scroll) {

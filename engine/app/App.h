@@ -49,7 +49,9 @@ public:
     double SecondsToFirstFrame() const { return firstFrameSeconds; }  // from construction to the first present
     int FramesRun() const { return framesRun; }
 
+    std::function<void()> onFirstFrame;        // runs once, right after the first present
     std::function<void()> onExit;              // runs after the loop, before the screenshot and teardown
+    Vec2 CanvasToWindow(Vec2 canvasPoint) const;  // window points (what the mouse reports); output pixels headless
 
 private:
     void PollEvents();

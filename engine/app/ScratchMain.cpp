@@ -71,8 +71,11 @@ int RunScratch(const ScratchOptions& o) {
     } else {
         ShowLobbyPlaceholder(app);
     }
-    if (o.reportScratch) app.onExit = [&app] { ReportScratchSurfaces(app); };
+    if (o.reportScratch) {
+        app.onFirstFrame = [&app] { AnnounceScratchSurfaces(app); };
+        app.onExit = [&app] { ReportScratchSurfaces(app); };
+    }
     const int rc = app.Run();
-    LOG_INFO("app: first frame after {:.0f} ms, {} frames", app.SecondsToFirstFrame() * 1000, app.FramesRun());
+    LOG_INFO("app: {} frames run", app.FramesRun());
     return rc;
 }

@@ -1,0 +1,221 @@
+// The real client in a real window: Xvfb (its own display, from -displayfd),
+// `scratch --gallery`, a drag across the "ScratchArea" surface with real
+// mouse events from xdotool, then the window's pixels and the app's report.
+// Skipped only when Xvfb cannot start here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/PngFile.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Spawned {
+    pid_t pid = -1;
+};
+
+// Starts argv with extra environment entries, stdout/stderr to files (or inherited when empty).
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& out = "",
+            const std::string& err = "", int keepFd = -1, int asFd = -1) {
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (const auto& e : extraEnv) envStore.push_back(e);
+    std::vector<char*> envp, argv;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore = args;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!out.empty()) posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!err.empty()) posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&fa, keepFd, asFd);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out = "") {
+    const pid_t pid = Spawn(args, env, out);
+    if (pid < 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Waits (yielding, bounded) until `file` holds a match of `pattern`.
+std::optional<std::smatch> WaitForLine(const fs::path& file, const std::regex& pattern, std::string& text, double seconds,
+                                       pid_t alive = -1) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline) {
+        text = ReadFile(file);
+        std::smatch m;
+        if (std::regex_search(text, m, pattern)) return m;
+        if (alive > 0 && waitpid(alive, nullptr, WNOHANG) == alive) return std::nullopt;
+        sched_yield();
+    }
+    return std::nullopt;
+}
+
+bool HaveTool(const char* name) { return RunToEnd({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}, {}) == 0; }
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("window_test_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        if (!HaveTool("Xvfb")) GTEST_SKIP() << "Xvfb is not installed, so no display can be started (scripts/setup installs xvfb)";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "720x1280x24", "-nolisten", "tcp"}, {}, "",
+                     (dir / "xvfb.log").string(), fds[1], 3);
+        close(fds[1]);
+        std::string number;
+        if (xvfb > 0) {
+            pollfd p{fds[0], POLLIN, 0};
+            char buf[32];
+            while (poll(&p, 1, 15000) > 0) {  // waits on Xvfb writing its display number, at most 15 s
+                const ssize_t n = read(fds[0], buf, sizeof buf);
+                if (n <= 0) break;
+                number.append(buf, static_cast<size_t>(n));
+                if (number.find('\n') != std::string::npos) break;
+            }
+        }
+        close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+        if (number.empty()) GTEST_SKIP() << "Xvfb did not start: " << ReadFile(dir / "xvfb.log");
+        display = "DISPLAY=:" + number;
+    }
+    void TearDown() override {
+        for (pid_t p : {app, xvfb})
+            if (p > 0) {
+                kill(p, SIGKILL);
+                waitpid(p, nullptr, 0);
+            }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    int Xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return RunToEnd(args, {display});
+    }
+
+    fs::path dir;
+    std::string display;
+    pid_t xvfb = -1, app = -1;
+};
+
+TEST_F(WindowTest, DraggingAcrossTheScratchAreaErasesAlongThePath) {
+    const char* bin = std::getenv("SCRATCH_BIN_DIR");
+    ASSERT_TRUE(bin) << "SCRATCH_BIN_DIR names the apps build folder (ctest sets it)";
+    const std::string exe = std::string(bin) + "/scratch";
+    ASSERT_TRUE(fs::exists(exe)) << exe;
+    const fs::path out = dir / "app.out", err = dir / "app.err", after = dir / "after.png", before = dir / "before.png";
+    // The leak checker's reports at exit are libdbus's and Mesa's, not ours.
+    app = Spawn({exe, "--gallery", "--report-scratch", "--data-dir", (dir / "data").string(), "--screenshot", after.string()},
+                {display, "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy"}, out.string(), err.string());
+    ASSERT_GT(app, 0);
+
+    std::string text;
+    const std::regex area(R"(scratch-area: (\S*ScratchArea) (-?\d+) (-?\d+) (-?\d+) (-?\d+))");
+    auto m = WaitForLine(out, area, text, 120, app);
+    ASSERT_TRUE(m) << "the gallery never showed a ScratchArea surface\nstdout:\n" << text << "\nstderr:\n" << ReadFile(err);
+    const std::string path = (*m)[1];
+    const int x0 = std::stoi((*m)[2]), y0 = std::stoi((*m)[3]), x1 = std::stoi((*m)[4]), y1 = std::stoi((*m)[5]);
+    ASSERT_GT(x1 - x0, 40);
+    ASSERT_GT(y1 - y0, 20);
+
+    ASSERT_EQ(RunToEnd({"sh", "-c", "xdotool search --sync --onlyvisible --name Scratch | head -1"}, {display},
+                       (dir / "window.id").string()),
+              0);
+    std::string window = ReadFile(dir / "window.id");
+    while (!window.empty() && window.back() == '\n') window.pop_back();
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(RunToEnd({"import", "-window", window, before.string()}, {display}), 0);
+
+    // a horizontal stroke through the middle, from 15 % to 85 % of the width
+    const int y = (y0 + y1) / 2, from = x0 + (x1 - x0) * 15 / 100, to = x0 + (x1 - x0) * 85 / 100;
+    ASSERT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(from), std::to_string(y)}), 0);
+    ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
+    for (int i = 1; i <= 8; ++i)
+        ASSERT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(from + (to - from) * i / 8), std::to_string(y)}), 0);
+    ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+
+    // wait until the surface reports the end of the stroke, then close the window
+    const std::regex progress("scratch-progress: " + std::regex_replace(path, std::regex(R"([/.])"), R"(\$&)") +
+                              R"( ([0-9.]+))");
+    ASSERT_TRUE(WaitForLine(out, progress, text, 30, app)) << "no erase was reported\nstdout:\n" << text;
+    // the last progress line stops changing once the stroke's events are routed
+    std::string settled;
+    for (auto deadline = Clock::now() + std::chrono::seconds(2); Clock::now() < deadline;) {
+        text = ReadFile(out);
+        if (text == settled && text.find("scratch-progress") != std::string::npos) break;
+        settled = text;
+        sched_yield();
+    }
+    kill(app, SIGTERM);
+    int status = 0;
+    waitpid(app, &status, 0);
+    app = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "the app did not exit on its own";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(err);
+
+    // the kept fraction is above 0 and equals a full recount
+    text = ReadFile(out);
+    std::smatch r;
+    const std::regex report(R"(scratch: (\S*ScratchArea) fraction=([0-9.]+) recount=([0-9.]+) erased=(\d+) covered=(\d+))");
+    ASSERT_TRUE(std::regex_search(text, r, report)) << text;
+    const float fraction = std::stof(r[2]), recount = std::stof(r[3]);
+    EXPECT_GT(fraction, 0.f);
+    EXPECT_LT(fraction, 0.9f) << "one stroke should not clear the whole cover";
+    EXPECT_EQ(r[2].str(), r[3].str()) << "kept fraction " << fraction << " vs full recount " << recount;
+
+    // the window shows the cover opened along the stroke and intact away from it
+    auto a = LoadPng(before.string()), b = LoadPng(after.string());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->width, b->width) << "the app's screenshot and the window grab differ in size";
+    ASSERT_EQ(a->height, b->height);
+    auto differs = [&](int px, int py) {
+        const uint32_t p = a->At(px, py), q = b->At(px, py);
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(static_cast<int>((p >> (8 * c)) & 0xFF) - static_cast<int>((q >> (8 * c)) & 0xFF)));
+        return d > 24;
+    };
+    int onPath = 0, samples = 0;
+    for (int x = from + 6; x <= to - 6; x += 4, ++samples) onPath += differs(x, y);
+    EXPECT_GT(onPath, samples * 8 / 10) << onPath << " of " << samples << " points along the stroke changed";
+    int offPath = 0, offSamples = 0;
+    const int quiet = y0 + (y1 - y0) / 10;  // a row near the cover's top edge, far from the stroke
+    if (y - quiet > 30)
+        for (int x = from; x <= to; x += 4, ++offSamples) offPath += differs(x, quiet);
+    EXPECT_LT(offPath, offSamples / 10 + 1) << offPath << " of " << offSamples << " points away from the stroke changed";
+}
+}  // namespace
