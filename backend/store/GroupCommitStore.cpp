@@ -12,20 +12,24 @@ constexpr std::size_t MAX_BATCH_BYTES = 2 * MAX_REQUEST_BYTES;
 GroupCommitStore::GroupCommitStore(std::size_t maxPathBytes, std::size_t maxBatch)
     : maxPathBytes(maxPathBytes), maxBatch(maxBatch) {}
 
-GroupCommitStore::~GroupCommitStore() { StopWriter(); }
+GroupCommitStore::~GroupCommitStore() { StopWriters(); }
 
-void GroupCommitStore::StartWriter() { writer = std::thread([this] { WriterLoop(); }); }
+void GroupCommitStore::StartWriters(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) writers.emplace_back([this, i] { WriterLoop(i); });
+}
 
-void GroupCommitStore::StopWriter() {
+void GroupCommitStore::StopWriters() {
     {
         std::lock_guard lock(mutex);
         closing = true;
     }
-    wake.notify_one();
-    if (writer.joinable() && writer.get_id() != std::this_thread::get_id()) writer.join();
+    wake.notify_all();
+    for (std::thread& writer : writers) {
+        if (writer.joinable()) writer.join();
+    }
 }
 
-void GroupCommitStore::Close() { StopWriter(); }
+void GroupCommitStore::Close() { StopWriters(); }
 
 Result<nlohmann::json> GroupCommitStore::Read(std::string_view path) {
     Result<std::vector<std::string>> keys = Paths::Split(path);
@@ -71,7 +75,7 @@ Result<> GroupCommitStore::Submit(Result<std::vector<rows::Prepared>> prepared) 
     return pending.result;
 }
 
-void GroupCommitStore::WriterLoop() {
+void GroupCommitStore::WriterLoop(std::size_t writer) {
     std::unique_lock lock(mutex);
     while (true) {
         wake.wait(lock, [&] { return !queue.empty() || closing; });
@@ -86,7 +90,7 @@ void GroupCommitStore::WriterLoop() {
         }
         lock.unlock();
         try {
-            CommitBatch(batch);
+            CommitBatch(batch, writer);
         } catch (const std::exception& e) {
             spdlog::error("store: commit failed: {}", e.what());
             for (Pending* pending : batch) pending->result = Error::Storage;

@@ -6,12 +6,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <thread>
 
 namespace backend {
 namespace {
 
 constexpr std::size_t MAX_BATCH = 256;
+// Writer connections: while one waits for its commit to reach disk, the
+// others run their statements, and the server flushes their commits together.
+constexpr std::size_t WRITERS = 4;
 constexpr std::size_t MAX_IDLE_READERS = 32;
 constexpr int MAX_CONFLICT_RETRIES = 8;
 // Results the server may hold back before we read them; keeps a pipelined
@@ -20,7 +24,11 @@ constexpr int MAX_OUTSTANDING = 256;
 
 constexpr unsigned OID_INT2 = 21;
 constexpr unsigned OID_BYTEA = 17;
+constexpr unsigned OID_INT8 = 20;
+constexpr unsigned OID_BOOL = 16;
 constexpr unsigned OID_INT2_ARRAY = 1005;
+constexpr unsigned OID_INT8_ARRAY = 1016;
+constexpr unsigned OID_BOOL_ARRAY = 1000;
 constexpr unsigned OID_BYTEA_ARRAY = 1001;
 
 constexpr const char* SCHEMA =
@@ -56,6 +64,41 @@ std::string BinaryArray(unsigned elementOid, std::size_t count, Each&& element) 
 
 std::string Int2(int value) {
     return std::string{static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+std::string Int8(std::uint64_t value) {
+    std::string out;
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    return out;
+}
+
+// FNV-1a: the same number for the same path in every process and build.
+std::uint64_t LockKey(std::string_view path) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Transaction-scoped advisory locks that make overlapping writes take
+// turns, in this server and in any other on the same database: a write
+// holds its node exclusively and every node above it (the root too)
+// shared. Writes to disjoint subtrees share only shared locks and never
+// wait for each other; a write to a node and one inside it always do.
+// One batch takes all its locks in one statement, in key order, so two
+// batches cannot deadlock over them.
+std::map<std::uint64_t, bool> BatchLocks(const std::vector<const rows::Prepared*>& writes) {
+    std::map<std::uint64_t, bool> locks;  // key -> exclusive
+    for (const rows::Prepared* write : writes) {
+        if (!write->path.empty()) locks.emplace(LockKey(""), false);
+        std::string_view path = write->path;
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+            locks.emplace(LockKey(path.substr(0, slash)), false);
+        locks[LockKey(path)] = true;
+    }
+    return locks;
 }
 
 // Binary parameters for one statement, kept alive until it is sent.
@@ -198,16 +241,18 @@ std::uint16_t ReadInt2(const char* bytes) {
 PostgresTreeStore::PostgresTreeStore(std::string conninfo)
     : GroupCommitStore(POSTGRES_MAX_PATH_BYTES, MAX_BATCH), conninfo(std::move(conninfo)) {}
 
-PostgresTreeStore::~PostgresTreeStore() { StopWriter(); }
+PostgresTreeStore::~PostgresTreeStore() { StopWriters(); }
 
 Result<std::unique_ptr<TreeStore>> PostgresTreeStore::Open(const std::string& conninfo) {
     std::unique_ptr<PostgresTreeStore> store(new PostgresTreeStore(conninfo));
-    store->writerConnection = store->Connect(true);
-    if (!store->writerConnection) return Error::Unavailable;
+    for (std::size_t i = 0; i < WRITERS; ++i) {
+        store->writerConnections.push_back(store->Connect(true));
+        if (!store->writerConnections.back()) return Error::Unavailable;
+    }
     std::unique_ptr<Connection> reader = store->Connect(false);
     if (!reader) return Error::Unavailable;
     store->idleReaders.push_back(std::move(reader));
-    store->StartWriter();
+    store->StartWriters(WRITERS);
     return std::unique_ptr<TreeStore>(std::move(store));
 }
 
@@ -221,10 +266,21 @@ std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool w
         return nullptr;
     }
     PQsetNoticeProcessor(conn, Quiet, nullptr);
+    // Every statement here is an index lookup, and one plan serves all
+    // parameters: plan once, and never fall back to scanning the table
+    // (a plan made while the table was small would otherwise stick).
+    // Engines without these settings keep their defaults.
+    PQclear(PQexec(conn, "SET enable_seqscan = off"));
+    PQclear(PQexec(conn, "SET plan_cache_mode = force_generic_plan"));
     if (writer) {
         // A commit is acknowledged only once it is flushed to disk.
         if (!Command(conn, "SET synchronous_commit = on") || !Command(conn, SCHEMA, true)) return nullptr;
-        if (!PrepareStatement(conn, "delete_node",
+        if (!PrepareStatement(conn, "lock_nodes",
+                              "SELECT count(*) FROM (SELECT CASE WHEN x THEN pg_advisory_xact_lock(k)"
+                              " ELSE pg_advisory_xact_lock_shared(k) END"
+                              " FROM unnest($1, $2) WITH ORDINALITY AS t(k, x, n) ORDER BY n) AS taken",
+                              {OID_INT8_ARRAY, OID_BOOL_ARRAY}) ||
+            !PrepareStatement(conn, "delete_node",
                               "DELETE FROM tree_leaves WHERE path = ANY($1) OR (path >= $2 AND path < $3)",
                               {OID_BYTEA_ARRAY, OID_BYTEA, OID_BYTEA}) ||
             !PrepareStatement(conn, "delete_all", "DELETE FROM tree_leaves", {}) ||
@@ -298,14 +354,27 @@ Result<std::vector<rows::Row>> PostgresTreeStore::ReadRows(const std::string& pa
     return Error::Unavailable;
 }
 
-Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
+Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std::size_t writer) {
+    std::unique_ptr<Connection>& connection = writerConnections[writer];
     for (int attempt = 0;; ++attempt) {
-        if (!writerConnection) writerConnection = Connect(true);
-        if (!writerConnection) return Error::Unavailable;
-        Pipeline pipeline(writerConnection->conn);
-        // SERIALIZABLE keeps overlapping writes from several servers equal to
-        // some order of them; within one server the writer thread already is.
-        pipeline.SendText("BEGIN ISOLATION LEVEL SERIALIZABLE");
+        if (!connection) connection = Connect(true);
+        if (!connection) return Error::Unavailable;
+        Pipeline pipeline(connection->conn);
+        // The session's own isolation (READ COMMITTED on PostgreSQL) is
+        // enough once the locks order overlapping writes; engines that are
+        // always SERIALIZABLE answer conflicts with 40001, which is retried.
+        pipeline.SendText("BEGIN");
+        std::vector<const rows::Prepared*> writes;
+        for (const Pending* pending : batch) {
+            for (const rows::Prepared& write : pending->writes) writes.push_back(&write);
+        }
+        std::map<std::uint64_t, bool> locks = BatchLocks(writes);
+        Params lock;
+        lock.Add(BinaryArray(OID_INT8, locks.size(), [it = locks.begin()](std::size_t) mutable { return Int8((it++)->first); }));
+        lock.Add(BinaryArray(OID_BOOL, locks.size(), [it = locks.begin()](std::size_t) mutable {
+            return std::string(1, (it++)->second ? '\1' : '\0');
+        }));
+        pipeline.SendPrepared("lock_nodes", lock);
         for (const Pending* pending : batch) {
             for (const rows::Prepared& write : pending->writes) {
                 if (write.path.empty()) {
@@ -339,7 +408,7 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
             // Whether the commit landed is unknown; the caller hears so, and
             // the next batch starts on a fresh connection.
             spdlog::error("store: PostgreSQL connection lost during a write");
-            writerConnection.reset();
+            connection.reset();
             return Error::Unavailable;
         case Outcome::Conflict:
             if (attempt >= MAX_CONFLICT_RETRIES) {
@@ -352,11 +421,11 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
     }
 }
 
-void PostgresTreeStore::CommitBatch(const std::vector<Pending*>& batch) {
-    Error error = RunTransaction(batch);
+void PostgresTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_t writer) {
+    Error error = RunTransaction(batch, writer);
     if (error == Error::Storage && batch.size() > 1) {
         // One request broke the shared transaction: run each alone so only it fails.
-        for (Pending* pending : batch) pending->result = RunTransaction({pending});
+        for (Pending* pending : batch) pending->result = RunTransaction({pending}, writer);
         return;
     }
     for (Pending* pending : batch) pending->result = error;

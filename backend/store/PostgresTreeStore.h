@@ -1,10 +1,10 @@
 #pragma once
 // The tree in PostgreSQL (or any engine speaking its protocol), through
 // libpq: the same one-row-per-leaf table, path as bytea so the primary key
-// orders bytewise. One writer connection driven by the group-commit thread
-// sends each batch as one pipelined SERIALIZABLE transaction (retried on a
-// serialization conflict with another server); reads use a pool of
-// connections.
+// orders bytewise. A few writer connections, each driven by a group-commit
+// thread, send each batch as one pipelined transaction that first takes
+// advisory locks on the nodes it writes (so overlapping writes, from this
+// server or another, take turns); reads use a pool of connections.
 #include "backend/store/GroupCommitStore.h"
 
 #include <memory>
@@ -29,14 +29,14 @@ private:
     explicit PostgresTreeStore(std::string conninfo);
 
     Result<std::vector<rows::Row>> ReadRows(const std::string& path) override;
-    void CommitBatch(const std::vector<Pending*>& batch) override;
+    void CommitBatch(const std::vector<Pending*>& batch, std::size_t writer) override;
 
     std::unique_ptr<Connection> Connect(bool writer);
     Result<std::vector<rows::Row>> ReadOn(Connection& reader, const std::string& path);
-    Error RunTransaction(const std::vector<Pending*>& batch);
+    Error RunTransaction(const std::vector<Pending*>& batch, std::size_t writer);
 
     const std::string conninfo;
-    std::unique_ptr<Connection> writerConnection;
+    std::vector<std::unique_ptr<Connection>> writerConnections;  // one per writer thread
     std::mutex readersMutex;
     std::vector<std::unique_ptr<Connection>> idleReaders;
 };

@@ -105,7 +105,7 @@ std::string Column(sqlite3_stmt* statement, int index) {
 SqliteTreeStore::SqliteTreeStore(std::string file)
     : GroupCommitStore(std::numeric_limits<std::size_t>::max(), MAX_BATCH), file(std::move(file)) {}
 
-SqliteTreeStore::~SqliteTreeStore() { StopWriter(); }
+SqliteTreeStore::~SqliteTreeStore() { StopWriters(); }
 
 Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file) {
     std::unique_ptr<SqliteTreeStore> store(new SqliteTreeStore(file));
@@ -143,7 +143,7 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
     if (!reader) return Error::Unavailable;
     store->idleReaders.push_back(std::move(reader));
 
-    store->StartWriter();
+    store->StartWriters(1);  // SQLite has one writer at a time anyway
     return std::unique_ptr<TreeStore>(std::move(store));
 }
 
@@ -227,7 +227,7 @@ bool SqliteTreeStore::ApplyWrite(const rows::Prepared& write) {
     return true;
 }
 
-void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch) {
+void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_t) {
     Connection& w = *writerConnection;
     auto failAll = [&] {
         for (Pending* pending : batch) pending->result = Error::Storage;

@@ -25,7 +25,7 @@ private:
     explicit SqliteTreeStore(std::string file);
 
     Result<std::vector<rows::Row>> ReadRows(const std::string& path) override;
-    void CommitBatch(const std::vector<Pending*>& batch) override;
+    void CommitBatch(const std::vector<Pending*>& batch, std::size_t writer) override;
 
     std::unique_ptr<Connection> OpenReader();
     bool ApplyWrite(const rows::Prepared& write);

@@ -43,7 +43,7 @@ Result<Row> LeafRow(std::string path, const Value& value) {
         row.value = NumberText(*fraction);
     } else {
         row.kind = Kind::Bool;
-        row.value = std::get<bool>(value) ? "1" : "0";
+        row.value.assign(1, std::get<bool>(value) ? '1' : '0');  // assign, not "=" of a literal: GCC 12 misreads that as overlapping
     }
     return row;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <thread>
 
 using backend::Error;
@@ -371,6 +372,48 @@ TEST_P(TreeStoreTest, ConcurrentWritersAllLandAndSurviveReopen) {
     check();
     Reopen();
     check();
+}
+
+TEST_P(TreeStoreTest, OverlappingWritesFromTwoServersNeverMerge) {
+    // Two stores on one database stand for two servers. Each replaces a whole
+    // record again and again; a read must always show one record as some
+    // write left it, never two mixed.
+    auto opened = backend::OpenTreeStore(db->Url());
+    ASSERT_TRUE(opened);
+    std::unique_ptr<TreeStore> other = std::move(*opened);
+    constexpr int ROUNDS = 120;
+    std::atomic<int> failures{0};
+    std::atomic<int> mixed{0};
+    auto writer = [&](TreeStore* target, int offset) {
+        for (int i = 0; i < ROUNDS; ++i) {
+            int n = offset + i;
+            json record = {{"a" + std::to_string(n), n}, {"b" + std::to_string(n), n}, {"c" + std::to_string(n), n}};
+            if (!target->SetRaw("rec", record)) ++failures;
+        }
+    };
+    std::atomic<bool> writing{true};
+    std::thread reader([&] {
+        while (writing) {
+            auto read = store->Read("rec");
+            if (!read) ++failures;
+            if (!read || read->is_null()) continue;
+            std::set<std::string> numbers;  // every key of one record carries the same number
+            for (auto& [key, value] : read->items()) numbers.insert(key.substr(1));
+            if (numbers.size() != 1 || read->size() != 3) ++mixed;
+        }
+    });
+    std::thread first(writer, store.get(), 0);
+    std::thread second(writer, other.get(), 100000);
+    first.join();
+    second.join();
+    writing = false;
+    reader.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(0, mixed.load());
+    json last = Read("rec");
+    std::set<std::string> numbers;
+    for (auto& [key, value] : last.items()) numbers.insert(key.substr(1));
+    EXPECT_EQ(1u, numbers.size()) << last.dump();
 }
 
 TEST_P(TreeStoreTest, CloseFinishesWritesHandedInAndRefusesLaterOnes) {

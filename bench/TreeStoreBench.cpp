@@ -1,0 +1,126 @@
+// Tree store throughput: durable per-key SetValue from 1 and 16 threads
+// (group commit at work), and Read of a whole player record.
+// SQLite always (a file in a temporary folder); PostgreSQL too when
+// SCRATCH_TEST_PG names a cluster (a fresh schema, dropped at the end).
+//   build/<dir>/bench/bench_TreeStoreBench [--benchmark_filter=...]
+#include "backend/store/TreeStore.h"
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<backend::TreeStore> OpenOrDie(const std::string& url) {
+    auto opened = backend::OpenTreeStore(url);
+    if (!opened) {
+        std::cerr << "bench: cannot open store: " << backend::ToString(opened.Code()) << "\n";
+        std::exit(1);
+    }
+    return std::move(*opened);
+}
+
+bool Sql(const std::string& conninfo, const std::string& sql) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    bool ok = PQstatus(conn) == CONNECTION_OK;
+    if (ok) {
+        PGresult* result = PQexec(conn, sql.c_str());
+        ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return ok;
+}
+
+// A player record of the size the game keeps: both halves, every key.
+nlohmann::json PlayerRecord() {
+    nlohmann::json pub = {{"coins", 150000.0}, {"gems", 25.0},       {"level", 12},
+                          {"name", "Player"},  {"avatar-image", "a3"}, {"avatar-border", "b1"},
+                          {"country-id", 31},  {"user-id", "123456789012"},
+                          {"stats", {{"biggest-win", 9000.0}, {"cards-played", 420}, {"jackpots", 2}, {"wins", 133}}}};
+    nlohmann::json priv = {{"age", "25"}, {"gender", "x"}, {"location", "BR"}, {"language", "pt_br"},
+                           {"experience", 5120.0}, {"exp-multiplier", 1.0}, {"termsaccepted", true}, {"trophies", 7},
+                           {"first-time-login", "01/02/2026 10:00:00"}, {"last-time-login", "03/02/2026 11:00:00"},
+                           {"last-prize-claimed", ""}, {"last-spin-date", "03/02/2026 11:05:00"},
+                           {"analytics", {{"sessions", 40}, {"daily-sessions", 3}, {"gems-spend", 60}, {"iap-spend", 4.99},
+                                          {"iap-total", 1}, {"last-iap", "02/02/2026 09:00:00"}, {"videos-watched", 18}}}};
+    for (int i = 0; i < 10; ++i) priv["card-unlocked"][std::to_string(i)] = i < 3;
+    for (int d = 0; d < 7; ++d) priv["daily-streak"][std::to_string(d)] = d < 2;
+    return {{"user-public", pub}, {"user-private", priv}};
+}
+
+void SetValuePerKey(benchmark::State& state, backend::TreeStore* store) {
+    const std::string base = "user-public/bench" + std::to_string(state.thread_index()) + "/stats/k";
+    int i = 0;
+    for (auto _ : state) {
+        auto result = store->SetValue(base + std::to_string(i % 1000), std::int32_t{i});
+        if (!result) {
+            state.SkipWithError(backend::ToString(result.Code()));
+            break;
+        }
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void ReadPlayerRecord(benchmark::State& state, backend::TreeStore* store) {
+    for (auto _ : state) {
+        auto read = store->Read("players/u1");
+        if (!read || read->is_null()) {
+            state.SkipWithError("record missing");
+            break;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["leaves"] = static_cast<double>(store->Read("players/u1")->flatten().size());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Register(const std::string& engine, backend::TreeStore* store) {
+    if (!store->SetRaw("players/u1", PlayerRecord())) std::exit(1);
+    benchmark::RegisterBenchmark((engine + "/SetValue").c_str(), SetValuePerKey, store)
+        ->Threads(1)->Threads(16)->UseRealTime()->MinTime(2.0);
+    benchmark::RegisterBenchmark((engine + "/ReadPlayerRecord").c_str(), ReadPlayerRecord, store)
+        ->Threads(1)->Threads(16)->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+
+    auto folder = std::filesystem::temp_directory_path() / ("scratch-store-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    auto sqlite = OpenOrDie("sqlite:" + (folder / "tree.db").string());
+    Register("Sqlite", sqlite.get());
+
+    std::unique_ptr<backend::TreeStore> postgres;
+    const char* pg = std::getenv("SCRATCH_TEST_PG");
+    const std::string schema = "bench_" + std::to_string(getpid());
+    if (pg != nullptr && *pg != '\0') {
+        if (!Sql(pg, "CREATE SCHEMA " + schema)) {
+            std::cerr << "bench: cannot create a schema in SCRATCH_TEST_PG\n";
+            return 1;
+        }
+        postgres = OpenOrDie(std::string(pg) + " options='-csearch_path=" + schema + "'");
+        Register("Postgres", postgres.get());
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    sqlite.reset();
+    std::filesystem::remove_all(folder);
+    if (postgres) {
+        postgres.reset();
+        Sql(pg, "DROP SCHEMA " + schema + " CASCADE");
+    }
+    return 0;
+}
