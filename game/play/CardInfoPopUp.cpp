@@ -16,8 +16,8 @@ void CardInfoPopUp::OnCreate() {
     valuesTxT.assign(ROWS, nullptr);
     for (int j = 0; j < ROWS; ++j) {
         const std::string row = "Row" + std::to_string(j);
-        if (Object* o = Find(row + "/Icon")) icons[static_cast<size_t>(j)] = o->GetComponent<Image>();
-        if (Object* o = Find(row + "/Value")) valuesTxT[static_cast<size_t>(j)] = o->GetComponent<Text>();
+        if (Object* o = Find("Rows/" + row + "/Icon")) icons[static_cast<size_t>(j)] = o->GetComponent<Image>();
+        if (Object* o = Find("Rows/" + row + "/Value")) valuesTxT[static_cast<size_t>(j)] = o->GetComponent<Text>();
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The prize table pop-up of the game screen: each of the fifteen icons with
 // its value in percent of the bet (150 for a multiplier of 1.5). Filled once,
-// when the pop-up first runs. Its rows are children "Row0" .. "Row14", each
+// when the pop-up first runs. Its rows are "Rows/Row0" .. "Rows/Row14", each
 // with an "Icon" image and a "Value" text.
 #include <array>
 #include <vector>

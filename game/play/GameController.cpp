@@ -369,6 +369,7 @@ void GameController::VerifyCurrentBet() {
 }
 
 void GameController::SetupHomeBtn() {
+    if (!lobby && Owner()->Parent()) lobby = Owner()->Parent()->Find(Paths::LOBBY);  // the lobby may be built after this screen
     if (currentState == STATE_STARTED) {
         slt.next = popupLeave;
         slt.typetransition = "POPUPIN";
@@ -381,17 +382,7 @@ void GameController::SetupHomeBtn() {
 void GameController::GoHome() { Transition(slt.next, slt.typetransition); }
 
 void GameController::Transition(Object* next, const std::string& kind) {
-    PlayLinks& links = PlayLinks::Get();
-    if (links.startTransition) {
-        links.startTransition(next, kind);
-        return;
-    }
-    // No navigation installed (the game screen alone): pop-ups still open and close.
-    if (!next) {
-        LOG_INFO("play: no screen to go to with \"{}\"", kind);
-        return;
-    }
-    next->SetActive(true);
+    PlayLinks::Get().StartTransition(next, kind, btnHome ? btnHome->Owner() : Owner());
 }
 
 void GameController::PayBet() {

@@ -11,9 +11,7 @@
 class Object;
 
 struct PlayLinks {
-    // ScreenTransitionManager.StartTransition(next, kind). Fallback: "POPUPIN"
-    // shows the pop-up, "POPUPOUT" hides the current pop-up, other kinds
-    // activate `next`.
+    // ScreenTransitionManager.StartTransition(next, kind). Fallback: see StartTransition.
     std::function<void(Object* next, const std::string& kind)> startTransition;
     // TrophySystem.VerifyTrophy, once per OnCompleteScratching. Fallback: no drop.
     std::function<void()> verifyTrophy;
@@ -29,4 +27,11 @@ struct PlayLinks {
     static void Reset();         // every link back to its fallback (tests)
 
     std::string Localized(const std::string& key) const;  // the text of a key through the link
+
+    // A screen change through the link. Without navigation the screens still
+    // open and close, without animation or history: "POPUPIN" shows `next`;
+    // "POPUPOUT" hides the pop-up holding `from` (a child of an object named
+    // "PopUps") and, given a `next`, shows it in place of the screen holding
+    // `from`; other kinds show `next` in place of the screen holding `from`.
+    void StartTransition(Object* next, const std::string& kind, Object* from) const;
 };
