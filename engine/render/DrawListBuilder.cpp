@@ -159,12 +159,16 @@ void DrawListBuilder::DrawImage(const Image& image, const Affine& m, const State
         return;
     }
     const RectF whole{0, 0, static_cast<float>(px->width), static_cast<float>(px->height)};
-    if (image.border.IsZero()) {
+    // the image's own border, else the one its sprite was drawn for (buttons, panels)
+    Border b = image.border;
+    if (b.IsZero() && !image.pixels && !image.preserveAspect)
+        if (const Sprite* sprite = image.CurrentSprite())
+            b = Border{sprite->slice.left, sprite->slice.top, sprite->slice.right, sprite->slice.bottom};
+    if (b.IsZero()) {
         PushQuad(list, m, ToRectF(image.DrawRect()), px, whole, color, s.clip);
         return;
     }
     // nine slices: corners keep their size (sprite pixels * units per pixel), edges and centre stretch
-    const Border& b = image.border;
     const Rect r = full;
     float l = b.left * upp, t = b.top * upp, rr = b.right * upp, bb = b.bottom * upp;
     const float sx = (l + rr) > r.width && l + rr > 0 ? r.width / (l + rr) : 1;  // shrink corners that do not fit
