@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -42,12 +43,23 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 int PidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
-// Waits for the child with a bounded poll on its pidfd; no sleeping.
+// Waits for the child with a bounded poll on its pidfd (no sleeping); where
+// the kernel has no pidfd, a bounded loop of non-blocking waits that yields.
 std::optional<int> Reap(pid_t pid, int pidFd, std::chrono::milliseconds timeout) {
-    pollfd entry{pidFd, POLLIN, 0};
-    if (pidFd >= 0 && poll(&entry, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
     int raw = 0;
-    if (waitpid(pid, &raw, pidFd >= 0 ? 0 : WNOHANG) != pid) return std::nullopt;
+    if (pidFd >= 0) {
+        pollfd entry{pidFd, POLLIN, 0};
+        if (poll(&entry, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+        if (waitpid(pid, &raw, 0) != pid) return std::nullopt;
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            const pid_t got = waitpid(pid, &raw, WNOHANG);
+            if (got == pid) break;
+            if (got < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::yield();
+        }
+    }
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
     return std::nullopt;
