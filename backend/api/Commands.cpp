@@ -97,6 +97,7 @@ int Serve(const ServeConfig& config, std::ostream& out) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);   // a client that hangs up mid-answer must not end the server
 
     auto store = Open(config.db, std::cerr);
     if (!store) return 1;
