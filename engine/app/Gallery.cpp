@@ -4,10 +4,54 @@
 
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/layout/LayoutLoader.h"
+#include "engine/tween/Tween.h"
 #include "engine/scratch/ScratchManager.h"
 #include "engine/scratch/ScratchSurface.h"
 #include "engine/widgets/RectMath.h"
+
+namespace {
+// A looping idle the animator plays on AnimBox: a wobble and a pulse.
+constexpr const char* GALLERY_ANIMATOR = R"({
+  "parameters": {"shake": false},
+  "clips": {
+    "Idle": {"loop": true, "length": 1.6, "tracks": [
+      {"path": "", "property": "rotation", "keys": [[0, 0], [0.2, -10], [0.4, 10], [0.6, -6], [0.8, 0], [1.6, 0]]},
+      {"path": "", "property": "scale", "keys": [[0, 1, 1], [0.8, 1, 1], [1.1, 1.12, 1.12], [1.4, 1, 1], [1.6, 1, 1]]}]}
+  },
+  "states": [{"name": "Idle", "clip": "Idle"}],
+  "default": "Idle"
+})";
+
+// The layout names the places; the motion is attached here.
+void AttachMotion(App&, Object& gallery) {
+    if (Object* box = gallery.Find("TweenBox")) {
+        Tween::Scale(*box, 1.18f, 0.7f).SetEase(Ease::InOutSine).SetLoops(-1, TweenLoop::PingPong);
+        Tween::Rotate(*box, 14, 1.4f).SetEase(Ease::InOutSine).SetLoops(-1, TweenLoop::PingPong);
+    } else {
+        LOG_WARN("gallery: no TweenBox to animate");
+    }
+    if (Object* box = gallery.Find("AnimBox")) {
+        std::string error;
+        auto controller = AnimatorController::FromJson(nlohmann::json::parse(GALLERY_ANIMATOR), "gallery animator", &error);
+        if (controller) box->AddComponent<Animator>(controller);
+        else LOG_WARN("gallery: the animator demo does not load: {}", error);
+    } else {
+        LOG_WARN("gallery: no AnimBox to animate");
+    }
+    Object* area = gallery.Find("ScratchCard/ScratchArea");
+    if (area && !area->GetComponent<ScratchSurface>()) {
+        area->AddComponent<ScratchSurface>();
+        area->Parent()->AddComponent<ScratchManager>()->Rebind();
+    } else if (!area) {
+        LOG_WARN("gallery: no ScratchCard/ScratchArea for the scratch surface");
+    }
+}
+}  // namespace
 
 bool ShowGallery(App& app, const std::string& layoutPath) {
     ComponentRegistry& registry = ComponentRegistry::Global();
@@ -19,6 +63,7 @@ bool ShowGallery(App& app, const std::string& layoutPath) {
         LOG_ERROR("gallery: {}", result.error);
         return false;
     }
+    AttachMotion(app, *result.root);
     LOG_INFO("gallery: {} shown", layoutPath);
     return true;
 }
