@@ -1,0 +1,283 @@
+// One card's road on the real game screen: the first erased pixel starts
+// the play and charges the bet, the strict completion thresholds, the next
+// card and the bet stepped down for it, the no-coins pop-up, the home link.
+#include <gtest/gtest.h>
+
+#include "engine/scratch/ScratchManager.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/FadeGroup.h"
+#include "engine/widgets/Text.h"
+#include "game/play/CardIcon.h"
+#include "game/play/GameController.h"
+#include "game/play/PlayLinks.h"
+#include "tests/game/play/GameScreenFixture.h"
+
+namespace {
+struct Counter {
+    int count = 0;
+    void Hit() { ++count; }
+};
+}  // namespace
+
+TEST(GameControllerPlay, TheFirstErasedPixelOnEitherSurfaceChargesTheBetOnce) {
+    for (const bool prizeFirst : {false, true}) {
+        SCOPED_TRACE(prizeFirst ? "prize area first" : "main area first");
+        GameScreen g;
+        GameController& gc = g.Controller();
+        const double coins = g.Dao().coins;
+        const double bet = gc.currentBet;
+        const Rect r = prizeFirst ? g.PrizeRect() : g.MainRect();
+
+        g.FixedStep();
+        EXPECT_EQ(gc.currentState, GameController::STATE_PAUSED) << "nothing erased, nothing starts";
+        g.Drag(r.Center(), r.Center() + Vec2{30, 0});
+        ASSERT_GT((prizeFirst ? g.PrizeSurface() : g.MainSurface()).ErasedFraction(), 0.f);
+        EXPECT_EQ(gc.currentState, GameController::STATE_PAUSED) << "the check runs in the fixed step";
+        g.FixedStep();
+
+        EXPECT_EQ(gc.currentState, GameController::STATE_STARTED);
+        EXPECT_EQ(g.Dao().coins, coins - bet);
+        EXPECT_EQ(g.Dao().cardsPlayed, 1);
+        EXPECT_EQ(g.analytics.CountEvents("coins_bet"), 1);
+        EXPECT_EQ(g.analytics.CountEvents("card_FrozenMountain"), 1);
+        EXPECT_EQ(g.analytics.CountEvents("cards_played"), 1);
+
+        // Scratching on charges nothing more.
+        g.ScratchMainAbove(0.3f);
+        g.ScratchPrizeAbove(0.2f);
+        g.Advance(0.5);
+        EXPECT_EQ(g.Dao().coins, coins - bet);
+        EXPECT_EQ(g.Dao().cardsPlayed, 1);
+        EXPECT_EQ(g.analytics.CountEvents("coins_bet"), 1);
+    }
+}
+
+TEST(GameControllerPlay, PayingTheBetReportsItToBothServices) {
+    GameScreen g;
+    g.ScratchMainAbove(0.01f);
+    g.FixedStep();
+    const auto& e = g.analytics.events;
+    // The listeners of OnStartScratching log first, "cards_played" after them.
+    ASSERT_GE(e.size(), 3u);
+    const size_t bet = e.size() - 3;
+    EXPECT_EQ(e[bet].name, "coins_bet");
+    ASSERT_EQ(e[bet].parameters.size(), 1u);
+    EXPECT_EQ(e[bet].parameters[0].name, "coins_bet");
+    EXPECT_EQ(std::get<double>(e[bet].parameters[0].value), 10000.0);
+    EXPECT_EQ(e[bet + 1].name, "card_FrozenMountain");
+    EXPECT_EQ(std::get<std::int64_t>(e[bet + 1].parameters.at(0).value), 1);
+    EXPECT_EQ(e[bet + 2].name, "cards_played");
+    // The custom service: "coins_bet" with its value, then without, then the card, then "cards_played".
+    const auto& c = g.analytics.custom;
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(c[0].name, "coins_bet");
+    EXPECT_TRUE(c[0].withData);
+    EXPECT_EQ(std::get<double>(c[0].data.at("coins_bet")), 10000.0);
+    EXPECT_EQ(c[1].name, "coins_bet");
+    EXPECT_FALSE(c[1].withData);
+    EXPECT_EQ(c[2].name, "card_FrozenMountain");
+    EXPECT_EQ(c[3].name, "cards_played");
+}
+
+TEST(GameControllerPlay, TheIconsFadeInWhenScratchingStarts) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    // The first card of a play is not hidden; the next ones are, until scratched.
+    EXPECT_EQ(gc.generatedIcons[0]->Fade()->alpha, 1.f);
+    g.PlayCard();
+    g.Press("Bottom/BtnNext");
+    ASSERT_EQ(gc.currentState, GameController::STATE_PAUSED);
+    EXPECT_EQ(gc.generatedPrizeIcon->Fade()->alpha, 0.f);
+    for (CardIcon* icon : gc.generatedIcons) EXPECT_EQ(icon->Fade()->alpha, 0.f);
+
+    g.ScratchMainAbove(0.01f);
+    g.FixedStep();
+    g.Advance(0.15);
+    EXPECT_EQ(gc.generatedPrizeIcon->Fade()->alpha, 1.f);
+    for (CardIcon* icon : gc.generatedIcons) EXPECT_EQ(icon->Fade()->alpha, 1.f);
+}
+
+// The thresholds are strict; exact fractions come from small covers erased pixel by pixel.
+TEST(GameControllerPlay, CompletionThresholdsAreStrict) {
+    struct Case {
+        const char* name;
+        bool autoScratching;
+        int mainPixels;    // of 400
+        int prizePixels;   // of 1000
+        bool completes;
+    };
+    const Case cases[] = {
+        {"main exactly 0.75", false, 300, 900, false},
+        {"main just above 0.75", false, 301, 900, true},
+        {"prize exactly 0.4", false, 320, 400, false},
+        {"prize just above 0.4", false, 320, 401, true},
+        {"auto-scratch: prize above 0.4 is not enough", true, 320, 600, false},
+        {"auto-scratch: prize exactly 0.854", true, 320, 854, false},
+        {"auto-scratch: prize just above 0.854", true, 320, 855, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameScreen g;
+        GameController& gc = g.Controller();
+        gc.isAutoScratching = c.autoScratching;  // the flag alone: no script runs on these covers
+        GameScreen::SmallCover(g.MainSurface(), 20, 20);
+        GameScreen::SmallCover(g.PrizeSurface(), 40, 25);
+        GameScreen::ErasePixels(g.MainSurface(), c.mainPixels);
+        GameScreen::ErasePixels(g.PrizeSurface(), c.prizePixels);
+        g.FixedStep();
+        g.FixedStep();
+        EXPECT_EQ(gc.currentState, c.completes ? GameController::STATE_COMPLETED : GameController::STATE_STARTED);
+        EXPECT_EQ(g.analytics.CountEvents("cards_finished"), c.completes ? 1 : 0);
+    }
+}
+
+TEST(GameControllerPlay, NextCardDoesNothingBeforeTheCardIsComplete) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    Object* surface = gc.scratchCardScene;
+    const std::vector<int> icons = gc.generatedIconsId;
+
+    gc.NextCard();  // STATE_PAUSED
+    EXPECT_EQ(gc.scratchCardScene, surface);
+    EXPECT_EQ(gc.generatedIconsId, icons);
+
+    g.ScratchMainAbove(0.3f);
+    g.FixedStep();
+    ASSERT_EQ(gc.currentState, GameController::STATE_STARTED);
+    gc.NextCard();
+    EXPECT_EQ(gc.currentState, GameController::STATE_STARTED);
+    EXPECT_EQ(gc.scratchCardScene, surface);
+    EXPECT_EQ(gc.generatedIconsId, icons);
+    EXPECT_FALSE(g.ButtonAt("Bottom/BtnNext").IsInteractable());
+}
+
+TEST(GameControllerPlay, TheNextCardComesOnFreshFullyCoveredSurfaces) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    g.PlayCard();
+    ASSERT_EQ(gc.currentState, GameController::STATE_COMPLETED);
+    EXPECT_TRUE(g.ButtonAt("Bottom/BtnNext").IsInteractable());
+    Object* oldSurface = gc.scratchCardScene;
+
+    g.Press("Bottom/BtnNext");
+
+    EXPECT_EQ(gc.currentState, GameController::STATE_PAUSED);
+    EXPECT_NE(gc.scratchCardScene, oldSurface);
+    EXPECT_EQ(g.MainSurface().ErasedFraction(), 0.f);
+    EXPECT_EQ(g.PrizeSurface().ErasedFraction(), 0.f);
+    EXPECT_FALSE(g.ButtonAt("Bottom/BtnNext").IsInteractable());
+    g.Frames(1);  // the old card leaves at the end of the frame
+    EXPECT_EQ(g.At("Card/CardContainer").ChildCount(), 2u);
+    EXPECT_EQ(g.At("Card/ScratchArea").ChildCount(), 14u);
+    EXPECT_EQ(g.At("Card/PrizeArea").ChildCount(), 1u);
+    EXPECT_EQ(gc.generatedIcons.size(), 14u);
+}
+
+TEST(GameControllerPlay, NextCardStepsAnUnaffordableBetDownOneStageAtATime) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    gc.betStage = 4;  // 50K
+    gc.currentBet = gc.betValues[4];
+    g.Dao().coins = 60000;
+    g.PlayCard();  // pays the bet; the card's payout may follow
+    ASSERT_EQ(gc.currentState, GameController::STATE_COMPLETED);
+    g.Dao().coins = 25000;  // between the 20K and 30K stages
+
+    std::vector<double> stagesSeen;
+    Counter newGames;
+    Subscriptions subs;
+    subs.Add(g.Hub().OnChangeBet, &stagesSeen, [&] { stagesSeen.push_back(gc.currentBet); });
+    subs.Add(g.Hub().OnStartNewGame, &newGames, &Counter::Hit);
+    g.Press("Bottom/BtnNext");
+
+    EXPECT_EQ(stagesSeen, (std::vector<double>{40000, 30000, 20000})) << "one OnChangeBet per step down";
+    EXPECT_EQ(gc.betStage, 1);
+    EXPECT_EQ(g.At("Bottom/Bet/BetText").GetComponent<Text>()->GetText(), "20K");
+    EXPECT_EQ(newGames.count, 1);
+    EXPECT_TRUE(g.transitions.empty());
+}
+
+TEST(GameControllerPlay, WithoutCoinsForTheLowestBetTheNoCoinsPopUpOpensOnAnUnpaidCard) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    g.PlayCard();
+    ASSERT_EQ(gc.currentState, GameController::STATE_COMPLETED);
+    g.Dao().coins = 9999;  // the lowest bet is 10K
+
+    Counter notEnough, newGames;
+    Subscriptions subs;
+    subs.Add(g.Hub().OnNotEnoughCoins, &notEnough, &Counter::Hit);
+    subs.Add(g.Hub().OnStartNewGame, &newGames, &Counter::Hit);
+    g.Press("Bottom/BtnNext");
+
+    EXPECT_EQ(notEnough.count, 1);
+    EXPECT_EQ(newGames.count, 0);
+    ASSERT_EQ(g.transitions.size(), 1u);
+    EXPECT_EQ(g.transitions[0].first, &g.At("PopUps/NoCoinsPopUp"));
+    EXPECT_EQ(g.transitions[0].second, "POPUPIN");
+    EXPECT_EQ(gc.betStage, 0);
+    EXPECT_EQ(gc.generatedIcons.size(), 14u) << "the new card is dealt and stays on screen";
+    for (const char* b : {"Bottom/Bet/BtnAdd", "Bottom/Bet/BtnSubtract", "Bottom/BtnNext"})
+        EXPECT_FALSE(g.ButtonAt(b).IsInteractable()) << b;
+
+    // The card cannot be scratched, so it is never paid.
+    const int played = g.Dao().cardsPlayed;
+    g.ScratchMainAbove(0.5f);
+    g.FixedStep();
+    EXPECT_EQ(g.MainSurface().ErasedFraction(), 0.f);
+    EXPECT_EQ(gc.currentState, GameController::STATE_PAUSED);
+    EXPECT_EQ(g.Dao().coins, 9999);
+    EXPECT_EQ(g.Dao().cardsPlayed, played);
+}
+
+TEST(GameControllerPlay, TheNoCoinsPopUpOpensOnItsOwnWithoutNavigation) {
+    GameScreen g;
+    g.PlayCard();
+    g.Dao().coins = 0;
+    PlayLinks::Get().startTransition = nullptr;  // the game screen alone
+    g.Press("Bottom/BtnNext");
+    EXPECT_TRUE(g.At("PopUps/NoCoinsPopUp").IsActive());
+    g.Frames(1);
+    g.Press("PopUps/NoCoinsPopUp/Panel/BtnClose");
+    EXPECT_FALSE(g.At("PopUps/NoCoinsPopUp").IsActive());
+}
+
+TEST(GameControllerPlay, HomeLeadsToTheLeavePopUpOnlyWhileACardIsInPlay) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    g.Press("Top/BtnHome");
+    ASSERT_EQ(g.transitions.size(), 1u);
+    EXPECT_EQ(g.transitions[0].second, "POPUPOUT");
+    EXPECT_EQ(g.transitions[0].first, nullptr) << "no lobby is built in this scene";
+
+    g.ScratchMainAbove(0.1f);
+    g.FixedStep();
+    ASSERT_EQ(gc.currentState, GameController::STATE_STARTED);
+    g.Press("Top/BtnHome");
+    ASSERT_EQ(g.transitions.size(), 2u);
+    EXPECT_EQ(g.transitions[1].first, &g.At("PopUps/PopupLeave"));
+    EXPECT_EQ(g.transitions[1].second, "POPUPIN");
+
+    g.PlayCard();
+    g.Press("Top/BtnHome");
+    EXPECT_EQ(g.transitions.back().second, "POPUPOUT");
+}
+
+TEST(GameControllerPlay, AnOpenPopUpKeepsTheCardsInputOff) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    gc.isPopUpOpen = true;  // what the trophy pop-up sets
+    g.FixedStep();
+    g.ScratchMainAbove(0.5f);
+    g.FixedStep();
+    EXPECT_EQ(g.MainSurface().ErasedFraction(), 0.f);
+    gc.EnableCard();        // a stray enable is undone at the next fixed step
+    g.FixedStep();
+    g.ScratchMainAbove(0.5f);
+    EXPECT_EQ(g.MainSurface().ErasedFraction(), 0.f);
+
+    gc.isPopUpOpen = false;  // what closing it does
+    gc.EnableCard();
+    g.ScratchMainAbove(0.2f);
+    EXPECT_GT(g.MainSurface().ErasedFraction(), 0.2f);
+}
