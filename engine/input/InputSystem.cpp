@@ -7,6 +7,7 @@
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Graphic.h"
 #include "engine/widgets/RectMath.h"
+#include "engine/widgets/WidgetKind.h"
 
 namespace {
 std::vector<InputSystem*>& LiveSystems() {
@@ -30,31 +31,40 @@ bool InTree(const Object* root, const Object* target) {
     return false;
 }
 
+// Point p in local space of the placement; false when the map is degenerate.
+bool ToLocal(const Placement& pl, Vec2 p, Vec2& local) {
+    if (pl.toWorld.IsDegenerate()) return false;
+    local = pl.toWorld.Inverse().Apply(p);
+    return true;
+}
+
 // Whole subtrees the pointer cannot reach: inactive, a group that lets it
 // through or is fully transparent, or a mask the point lies outside.
-bool SubtreeBlocked(const Object& o, Vec2 p) {
+bool SubtreeBlocked(const Object& o, const Placement& pl, Vec2 p) {
     if (!o.IsActiveSelf() || o.IsDestroying()) return true;
     for (auto& c : o.Components()) {
-        if (!c->IsEnabled()) continue;
-        if (auto* g = dynamic_cast<const FadeGroup*>(c.get())) {
+        const uint32_t k = WidgetKindOf(*c);
+        if (!(k & (KIND_FADE_GROUP | KIND_RECT_MASK)) || !c->IsEnabled()) continue;
+        if (k & KIND_FADE_GROUP) {
+            auto* g = static_cast<const FadeGroup*>(c.get());
             if (!g->blocksRaycasts || g->alpha <= 0) return true;
-        } else if (dynamic_cast<const RectMask*>(c.get())) {
-            if (!RectMath::ContainsWorldPoint(o, p)) return true;
+        } else {
+            Vec2 local;
+            if (!ToLocal(pl, p, local) || !pl.local.Contains(local)) return true;
         }
     }
     return false;
 }
 
-bool SelfHit(const Object& o, Vec2 p) {
+bool SelfHit(const Object& o, const Placement& pl, Vec2 p) {
     bool haveLocal = false;
     Vec2 local;
     for (auto& c : o.Components()) {
-        auto* g = dynamic_cast<const Graphic*>(c.get());
+        auto* g = AsKind<Graphic>(*c, KIND_GRAPHIC);
         if (!g || !g->raycastTarget || !g->IsShown()) continue;
         if (!haveLocal) {
-            const Affine m = RectMath::LocalToWorld(o);
-            if (m.IsDegenerate()) return false;
-            local = m.Inverse().Apply(p);
+            if (!ToLocal(pl, p, local)) return false;
+            if (!pl.local.Contains(local)) return false;  // every graphic lies within its rectangle
             haveLocal = true;
         }
         if (g->HitTestLocal(local)) return true;
@@ -62,14 +72,14 @@ bool SelfHit(const Object& o, Vec2 p) {
     return false;
 }
 
-void Collect(Object& o, Vec2 p, std::vector<Object*>& out, bool firstOnly) {
-    if (SubtreeBlocked(o, p)) return;
+void Collect(Object& o, const Placement& pl, Vec2 p, std::vector<Object*>& out, bool firstOnly) {
+    if (SubtreeBlocked(o, pl, p)) return;
     const auto& kids = o.Children();
     for (size_t i = kids.size(); i-- > 0;) {
-        Collect(*kids[i], p, out, firstOnly);
+        Collect(*kids[i], RectMath::ChildPlacement(pl, *kids[i]), p, out, firstOnly);
         if (firstOnly && !out.empty()) return;
     }
-    if (SelfHit(o, p)) out.push_back(&o);
+    if (SelfHit(o, pl, p)) out.push_back(&o);
 }
 }  // namespace
 
@@ -128,13 +138,13 @@ void InputSystem::ProcessQueued() {
 
 Object* InputSystem::Raycast(Vec2 p) const {
     std::vector<Object*> out;
-    if (root) Collect(*root, p, out, true);
+    if (root) Collect(*root, RectMath::PlacementOf(*root), p, out, true);
     return out.empty() ? nullptr : out.front();
 }
 
 std::vector<Object*> InputSystem::RaycastAll(Vec2 p) const {
     std::vector<Object*> out;
-    if (root) Collect(*root, p, out, false);
+    if (root) Collect(*root, RectMath::PlacementOf(*root), p, out, false);
     return out;
 }
 

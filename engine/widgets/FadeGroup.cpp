@@ -3,6 +3,7 @@
 #include "engine/scene/Object.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Selectable.h"
+#include "engine/widgets/WidgetKind.h"
 
 void FadeGroup::SetInteractable(bool on) {
     if (interactable == on) return;
@@ -15,28 +16,28 @@ float FadeGroup::AlphaOf(const Object& o) {
     float a = 1;
     for (const Object* at = &o; at; at = at->Parent())
         for (auto& c : at->Components())
-            if (auto* g = dynamic_cast<const FadeGroup*>(c.get()); g && g->IsEnabled()) a *= g->alpha;
+            if (auto* g = AsKind<FadeGroup>(*c, KIND_FADE_GROUP); g && g->IsEnabled()) a *= g->alpha;
     return a;
 }
 
 bool FadeGroup::AllowsInteraction(const Object& o) {
     for (const Object* at = &o; at; at = at->Parent())
         for (auto& c : at->Components())
-            if (auto* g = dynamic_cast<const FadeGroup*>(c.get()); g && g->IsEnabled() && !g->interactable) return false;
+            if (auto* g = AsKind<FadeGroup>(*c, KIND_FADE_GROUP); g && g->IsEnabled() && !g->interactable) return false;
     return true;
 }
 
 bool FadeGroup::BlocksRaycasts(const Object& o) {
     for (const Object* at = &o; at; at = at->Parent())
         for (auto& c : at->Components())
-            if (auto* g = dynamic_cast<const FadeGroup*>(c.get()); g && g->IsEnabled() && !g->blocksRaycasts) return false;
+            if (auto* g = AsKind<FadeGroup>(*c, KIND_FADE_GROUP); g && g->IsEnabled() && !g->blocksRaycasts) return false;
     return true;
 }
 
 bool RectMask::Clips(const Object& o, Vec2 world) {
     for (const Object* at = &o; at; at = at->Parent())
         for (auto& c : at->Components())
-            if (auto* m = dynamic_cast<const RectMask*>(c.get()); m && m->IsEnabled())
+            if (auto* m = AsKind<RectMask>(*c, KIND_RECT_MASK); m && m->IsEnabled())
                 if (!RectMath::ContainsWorldPoint(*at, world)) return true;
     return false;
 }

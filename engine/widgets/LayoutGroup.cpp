@@ -8,82 +8,101 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
+#include "engine/widgets/WidgetKind.h"
 
 namespace {
 float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 float At(const Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 
-template <class T>
-T* Enabled(const Object& o) {
-    for (auto& c : o.Components())
-        if (c->IsEnabled())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
-}
+// The layout-relevant components of an object, found in one scan.
+struct Parts {
+    LayoutGroup* group = nullptr;
+    ContentSizeFitter* fitter = nullptr;
+    LayoutElement* element = nullptr;
+    const Canvas* canvas = nullptr;
+    const Text* text = nullptr;
+    const Image* image = nullptr;
 
-std::vector<Object*> LayoutChildren(const Object& o) {
-    std::vector<Object*> out;
-    for (auto& c : o.Children())
-        if (LayoutRebuilder::IsLayoutChild(*c)) out.push_back(c.get());
-    return out;
-}
+    explicit Parts(const Object& o) {
+        for (auto& c : o.Components()) {
+            const uint32_t k = WidgetKindOf(*c);
+            if (!k || !c->IsEnabled()) continue;
+            Component* p = c.get();
+            if ((k & KIND_TEXT) && !text) text = static_cast<const Text*>(p);
+            if ((k & KIND_IMAGE) && !image) image = static_cast<const Image*>(p);
+            if ((k & KIND_LAYOUT_GROUP) && !group) group = static_cast<LayoutGroup*>(p);
+            if ((k & KIND_SIZE_FITTER) && !fitter) fitter = static_cast<ContentSizeFitter*>(p);
+            if ((k & KIND_LAYOUT_ELEMENT) && !element) element = static_cast<LayoutElement*>(p);
+            if ((k & KIND_CANVAS) && !canvas) canvas = static_cast<const Canvas*>(p);
+        }
+    }
+};
 
 float Alignment(TextAnchor a, int axis) {
     const int i = static_cast<int>(a);
     return (axis == 0 ? i % 3 : i / 3) * 0.5f;
 }
 
-void SetAxisSize(Object& o, int axis, float size) {
-    const Vec2 ps = RectMath::ParentSize(o);
+// An object's size inside a parent of the given size.
+Vec2 SizeIn(const Object& o, Vec2 parentSize, const Canvas* canvas) {
+    if (canvas) return canvas->size;
+    const RectTransform& r = o.rect;
+    return {parentSize.x * (r.anchorMax.x - r.anchorMin.x) + r.sizeDelta.x, parentSize.y * (r.anchorMax.y - r.anchorMin.y) + r.sizeDelta.y};
+}
+
+void SetAxisSize(Object& o, int axis, float size, Vec2 parentSize) {
     const float span = At(o.rect.anchorMax, axis) - At(o.rect.anchorMin, axis);
-    At(o.rect.sizeDelta, axis) = size - At(ps, axis) * span;
+    At(o.rect.sizeDelta, axis) = size - At(parentSize, axis) * span;
 }
 
 // Place a child on one axis: anchored at the parent's top/left edge, its
 // rectangle starting `pos` from that edge of the parent's rectangle.
-void SetChildAlongAxis(Object& child, int axis, float pos, float size, bool setSize) {
-    const float current = At(RectMath::Size(child), axis);
-    At(child.rect.anchorMin, axis) = 0;
-    At(child.rect.anchorMax, axis) = 0;
-    At(child.rect.sizeDelta, axis) = setSize ? size : current;
-    const float s = setSize ? size : current;
-    At(child.rect.anchoredPosition, axis) = pos + s * At(child.rect.pivot, axis);
+void SetChildAlongAxis(const LayoutChild& child, int axis, float pos, float size, bool setSize) {
+    Object& o = *child.object;
+    const float s = setSize ? size : At(child.size, axis);
+    At(o.rect.anchorMin, axis) = 0;
+    At(o.rect.anchorMax, axis) = 0;
+    At(o.rect.sizeDelta, axis) = s;
+    At(o.rect.anchoredPosition, axis) = pos + s * At(o.rect.pivot, axis);
 }
 
 struct Pass {
     int axis;
     std::unordered_map<const Object*, LayoutSizes> memo;
 
-    LayoutSizes Sizes(Object& o) {
-        if (auto it = memo.find(&o); it != memo.end()) return it->second;
+    std::vector<LayoutChild> Children(const Object& o, Vec2 ownSize) {
+        std::vector<LayoutChild> kids;
+        kids.reserve(o.ChildCount());
+        for (auto& c : o.Children()) {
+            if (!c->IsActiveSelf() || c->IsDestroying()) continue;
+            const Parts parts(*c);
+            if (parts.element && parts.element->ignoreLayout) continue;
+            const Vec2 size = SizeIn(*c, ownSize, parts.canvas);
+            kids.push_back({c.get(), Sizes(*c, size, parts), size});
+        }
+        return kids;
+    }
+
+    LayoutSizes Sizes(const Object& o, Vec2 size, const Parts& parts) {
+        if (parts.group)
+            if (auto it = memo.find(&o); it != memo.end()) return it->second;
         LayoutSizes s;
-        if (auto* g = Enabled<LayoutGroup>(o)) {
-            const auto kids = LayoutChildren(o);
-            std::vector<LayoutSizes> sizes;
-            sizes.reserve(kids.size());
-            for (Object* k : kids) sizes.push_back(Sizes(*k));
-            s = g->Compute(axis, kids, sizes);
+        if (parts.group) s = parts.group->Compute(axis, size, Children(o, size));
+        if (parts.text) {
+            const Vec2 want = axis == 0 ? parts.text->PreferredSize(0) : parts.text->PreferredSize(parts.text->Wrap() ? size.x : 0);
+            s.preferred = std::max(s.preferred, At(want, axis));
         }
-        for (auto& c : o.Components()) {
-            if (!c->IsEnabled()) continue;
-            if (auto* t = dynamic_cast<Text*>(c.get())) {
-                const float width = RectMath::Size(o).x;
-                const Vec2 want = axis == 0 ? t->PreferredSize(0) : t->PreferredSize(t->Wrap() ? width : 0);
-                s.preferred = std::max(s.preferred, At(want, axis));
-            } else if (auto* img = dynamic_cast<Image*>(c.get())) {
-                if (img->CurrentPixels()) {
-                    float want = At(img->NativeSize(), axis);
-                    if (const Border b = img->SliceBorder(); !b.IsZero()) {
-                        const Vec2 n = img->NativeSize();
-                        const Pixels* p = img->CurrentPixels();
-                        const float unit = p->width > 0 ? n.x / static_cast<float>(p->width) : 1;
-                        want = (axis == 0 ? b.left + b.right : b.top + b.bottom) * unit;
-                    }
-                    s.preferred = std::max(s.preferred, want);
+        if (parts.image)
+            if (const Pixels* px = parts.image->CurrentPixels()) {
+                const Vec2 n = parts.image->NativeSize();
+                float want = At(n, axis);
+                if (const Border b = parts.image->SliceBorder(); !b.IsZero()) {
+                    const float unit = px->width > 0 ? n.x / static_cast<float>(px->width) : 1;
+                    want = (axis == 0 ? b.left + b.right : b.top + b.bottom) * unit;
                 }
+                s.preferred = std::max(s.preferred, want);
             }
-        }
-        if (auto* e = Enabled<LayoutElement>(o)) {
+        if (const LayoutElement* e = parts.element) {
             const float mn = axis == 0 ? e->minWidth : e->minHeight;
             const float pr = axis == 0 ? e->preferredWidth : e->preferredHeight;
             const float fl = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
@@ -92,42 +111,39 @@ struct Pass {
             if (fl >= 0) s.flexible = fl;
         }
         s.preferred = std::max(s.preferred, s.min);
-        memo[&o] = s;
+        if (parts.group) memo[&o] = s;
         return s;
     }
 
-    void Apply(Object& o) {
+    void Apply(Object& o, Vec2 parentSize) {
         if (!o.IsActiveSelf() || o.IsDestroying()) return;
-        if (auto* f = Enabled<ContentSizeFitter>(o)) {
-            const auto fit = axis == 0 ? f->horizontalFit : f->verticalFit;
+        const Parts parts(o);
+        Vec2 size = SizeIn(o, parentSize, parts.canvas);
+        if (parts.fitter && !parts.canvas) {
+            const auto fit = axis == 0 ? parts.fitter->horizontalFit : parts.fitter->verticalFit;
             if (fit != ContentSizeFitter::Fit::Unconstrained) {
                 memo.erase(&o);
-                const LayoutSizes s = Sizes(o);
-                SetAxisSize(o, axis, fit == ContentSizeFitter::Fit::MinSize ? s.min : s.preferred);
+                const LayoutSizes s = Sizes(o, size, parts);
+                SetAxisSize(o, axis, fit == ContentSizeFitter::Fit::MinSize ? s.min : s.preferred, parentSize);
+                size = SizeIn(o, parentSize, nullptr);
             }
         }
-        if (auto* g = Enabled<LayoutGroup>(o)) {
-            const auto kids = LayoutChildren(o);
-            std::vector<LayoutSizes> sizes;
-            sizes.reserve(kids.size());
-            for (Object* k : kids) sizes.push_back(Sizes(*k));
-            g->Arrange(axis, kids, sizes);
-        }
-        for (size_t i = 0; i < o.ChildCount(); ++i) Apply(*o.Child(i));
+        if (parts.group) parts.group->Arrange(axis, size, Children(o, size));
+        for (size_t i = 0; i < o.ChildCount(); ++i) Apply(*o.Child(i), size);
     }
 };
 }  // namespace
 
-LayoutSizes LinearLayoutGroup::Compute(int axis, const std::vector<Object*>& kids, const std::vector<LayoutSizes>& sizes) const {
+LayoutSizes LinearLayoutGroup::Compute(int axis, Vec2, const std::vector<LayoutChild>& kids) const {
     const bool main = (axis == 1) == vertical;
     const bool control = axis == 0 ? childControlWidth : childControlHeight;
     const bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
     const float pad = axis == 0 ? padding.left + padding.right : padding.top + padding.bottom;
     LayoutSizes out{pad, pad, 0};
     for (size_t i = 0; i < kids.size(); ++i) {
-        LayoutSizes c = sizes[i];
+        LayoutSizes c = kids[i].sizes;
         if (!control) {
-            const float cur = At(RectMath::Size(*kids[i]), axis);
+            const float cur = At(kids[i].size, axis);
             c = {cur, cur, 0};
         }
         if (expand) c.flexible = std::max(c.flexible, 1.0f);
@@ -149,21 +165,21 @@ LayoutSizes LinearLayoutGroup::Compute(int axis, const std::vector<Object*>& kid
     return out;
 }
 
-void LinearLayoutGroup::Arrange(int axis, const std::vector<Object*>& kids, const std::vector<LayoutSizes>& sizes) const {
+void LinearLayoutGroup::Arrange(int axis, Vec2 ownSize, const std::vector<LayoutChild>& kids) const {
     if (kids.empty()) return;
     const bool main = (axis == 1) == vertical;
     const bool control = axis == 0 ? childControlWidth : childControlHeight;
     const bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
     const float padStart = axis == 0 ? padding.left : padding.top;
     const float padEnd = axis == 0 ? padding.right : padding.bottom;
-    const float inner = At(RectMath::Size(*Owner()), axis) - padStart - padEnd;
+    const float inner = At(ownSize, axis) - padStart - padEnd;
     const float align = Alignment(childAlignment, axis);
 
     std::vector<LayoutSizes> c(kids.size());
     for (size_t i = 0; i < kids.size(); ++i) {
-        c[i] = sizes[i];
+        c[i] = kids[i].sizes;
         if (!control) {
-            const float cur = At(RectMath::Size(*kids[i]), axis);
+            const float cur = At(kids[i].size, axis);
             c[i] = {cur, cur, 0};
         }
         if (expand) c[i].flexible = std::max(c[i].flexible, 1.0f);
@@ -172,8 +188,8 @@ void LinearLayoutGroup::Arrange(int axis, const std::vector<Object*>& kids, cons
     if (!main) {
         for (size_t i = 0; i < kids.size(); ++i) {
             const float most = c[i].flexible > 0 ? inner : c[i].preferred;
-            const float size = control ? std::max(c[i].min, std::min(inner, most)) : At(RectMath::Size(*kids[i]), axis);
-            SetChildAlongAxis(*kids[i], axis, padStart + (inner - size) * align, size, control);
+            const float size = control ? std::max(c[i].min, std::min(inner, most)) : At(kids[i].size, axis);
+            SetChildAlongAxis(kids[i], axis, padStart + (inner - size) * align, size, control);
         }
         return;
     }
@@ -204,17 +220,16 @@ void LinearLayoutGroup::Arrange(int axis, const std::vector<Object*>& kids, cons
     for (size_t n = 0; n < kids.size(); ++n) {
         const size_t i = reverseArrangement ? kids.size() - 1 - n : n;
         if (control) {
-            SetChildAlongAxis(*kids[i], axis, pos, slot[i], true);
+            SetChildAlongAxis(kids[i], axis, pos, slot[i], true);
         } else {
-            const float cur = At(RectMath::Size(*kids[i]), axis);
-            SetChildAlongAxis(*kids[i], axis, pos + (slot[i] - cur) * align, cur, false);
+            const float cur = At(kids[i].size, axis);
+            SetChildAlongAxis(kids[i], axis, pos + (slot[i] - cur) * align, cur, false);
         }
         pos += slot[i] + spacing;
     }
 }
 
-void GridLayoutGroup::ColumnsAndRows(int n, int& columns, int& rows) const {
-    const Vec2 size = RectMath::Size(*Owner());
+void GridLayoutGroup::ColumnsAndRows(int n, Vec2 size, int& columns, int& rows) const {
     const float innerW = size.x - padding.left - padding.right;
     const float innerH = size.y - padding.top - padding.bottom;
     int cx, cy;
@@ -244,7 +259,7 @@ void GridLayoutGroup::ColumnsAndRows(int n, int& columns, int& rows) const {
     }
 }
 
-LayoutSizes GridLayoutGroup::Compute(int axis, const std::vector<Object*>& kids, const std::vector<LayoutSizes>&) const {
+LayoutSizes GridLayoutGroup::Compute(int axis, Vec2 ownSize, const std::vector<LayoutChild>& kids) const {
     const int n = static_cast<int>(kids.size());
     if (axis == 0) {
         int minCols = 1, prefCols = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
@@ -264,7 +279,7 @@ LayoutSizes GridLayoutGroup::Compute(int axis, const std::vector<Object*>& kids,
     } else if (constraint == Constraint::FixedRowCount) {
         rows = std::max(1, constraintCount);
     } else {
-        const float width = RectMath::Size(*Owner()).x - padding.left - padding.right;
+        const float width = ownSize.x - padding.left - padding.right;
         const int fit = std::max(1, static_cast<int>(std::floor((width + spacing.x + 0.001f) / (cellSize.x + spacing.x))));
         rows = static_cast<int>(std::ceil(n / static_cast<float>(fit)));
     }
@@ -272,13 +287,12 @@ LayoutSizes GridLayoutGroup::Compute(int axis, const std::vector<Object*>& kids,
     return {h, h, 0};
 }
 
-void GridLayoutGroup::Arrange(int axis, const std::vector<Object*>& kids, const std::vector<LayoutSizes>&) const {
+void GridLayoutGroup::Arrange(int axis, Vec2 size, const std::vector<LayoutChild>& kids) const {
     const int n = static_cast<int>(kids.size());
     if (n == 0) return;
     int columns, rows;
-    ColumnsAndRows(n, columns, rows);
+    ColumnsAndRows(n, size, columns, rows);
     const int perMain = startAxis == Axis::Horizontal ? columns : rows;
-    const Vec2 size = RectMath::Size(*Owner());
     const Vec2 required{columns * cellSize.x + (columns - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y};
     const Vec2 inner{size.x - padding.left - padding.right, size.y - padding.top - padding.bottom};
     const Vec2 start{padding.left + (inner.x - required.x) * Alignment(childAlignment, 0),
@@ -289,21 +303,22 @@ void GridLayoutGroup::Arrange(int axis, const std::vector<Object*>& kids, const 
         if (startCorner == Corner::UpperRight || startCorner == Corner::LowerRight) x = columns - 1 - x;
         if (startCorner == Corner::LowerLeft || startCorner == Corner::LowerRight) y = rows - 1 - y;
         const float pos = axis == 0 ? start.x + (cellSize.x + spacing.x) * x : start.y + (cellSize.y + spacing.y) * y;
-        SetChildAlongAxis(*kids[static_cast<size_t>(i)], axis, pos, At(cellSize, axis), true);
+        SetChildAlongAxis(kids[static_cast<size_t>(i)], axis, pos, At(cellSize, axis), true);
     }
 }
 
 namespace LayoutRebuilder {
 bool IsLayoutChild(const Object& o) {
     if (!o.IsActiveSelf() || o.IsDestroying()) return false;
-    auto* e = Enabled<LayoutElement>(o);
-    return !(e && e->ignoreLayout);
+    const Parts parts(o);
+    return !(parts.element && parts.element->ignoreLayout);
 }
 
 void ForceRebuildLayoutImmediate(Object& root) {
+    const Vec2 parentSize = root.Parent() ? RectMath::Size(*root.Parent()) : Vec2{Canvas::WIDTH, Canvas::HEIGHT};
     for (int axis = 0; axis < 2; ++axis) {
         Pass pass{axis, {}};
-        pass.Apply(root);
+        pass.Apply(root, parentSize);
     }
 }
 
@@ -311,6 +326,7 @@ void RebuildAll(Object& root) { ForceRebuildLayoutImmediate(root); }
 
 LayoutSizes GetSizes(Object& o, int axis) {
     Pass pass{axis, {}};
-    return pass.Sizes(o);
+    const Parts parts(o);
+    return pass.Sizes(o, RectMath::Size(o), parts);
 }
 }  // namespace LayoutRebuilder

@@ -31,13 +31,21 @@ struct LayoutSizes {
     float min = 0, preferred = 0, flexible = 0;
 };
 
+struct LayoutChild {
+    Object* object = nullptr;
+    LayoutSizes sizes;            // what it wants on the axis being laid out
+    Vec2 size;                    // its size now
+};
+
 class LayoutGroup : public Component {
 public:
     Padding padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 
-    virtual LayoutSizes Compute(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const = 0;  // own sizes on axis (0 = x, 1 = y)
-    virtual void Arrange(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const = 0;          // set children on axis
+    // What the group wants on an axis (0 = x, 1 = y), and placing the
+    // children on it; ownSize is the group's rectangle now.
+    virtual LayoutSizes Compute(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const = 0;
+    virtual void Arrange(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const = 0;
 
 protected:
     LayoutGroup() = default;
@@ -54,8 +62,8 @@ public:
     bool childForceExpandHeight = true;
     bool reverseArrangement = false;      // last child first
 
-    LayoutSizes Compute(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
-    void Arrange(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
+    LayoutSizes Compute(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const override;
+    void Arrange(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const override;
 
 protected:
     explicit LinearLayoutGroup(bool vertical) : vertical(vertical) {}
@@ -91,9 +99,9 @@ public:
     Constraint constraint = Constraint::Flexible;  // Flexible: as many columns as fit the width
     int constraintCount = 2;
 
-    LayoutSizes Compute(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
-    void Arrange(int axis, const std::vector<Object*>& children, const std::vector<LayoutSizes>& sizes) const override;
-    void ColumnsAndRows(int count, int& columns, int& rows) const;  // for the current width
+    LayoutSizes Compute(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const override;
+    void Arrange(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const override;
+    void ColumnsAndRows(int count, Vec2 ownSize, int& columns, int& rows) const;
 };
 
 class ContentSizeFitter : public Component {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/LayoutGroup.h"
+#include "engine/widgets/WidgetKind.h"
 
 Affine Affine::operator*(const Affine& o) const {
     return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d, a * o.tx + c * o.ty + tx,
@@ -60,7 +62,10 @@ Object* Canvas::RootOf(const Object& o) {
 namespace {
 // The end of the chain: a canvas, or the scene root, which stands for one.
 const Canvas* RootCanvas(const Object& o, bool& isRoot) {
-    const Canvas* c = o.GetComponent<Canvas>();
+    const Canvas* c = nullptr;
+    for (auto& comp : o.Components())
+        if (!comp->IsDestroyed())
+            if ((c = AsKind<Canvas>(*comp, KIND_CANVAS))) break;
     isRoot = c || !o.Parent();
     return c;
 }
@@ -70,27 +75,57 @@ Vec2 RootSize(const Canvas* c) { return c ? c->size : Vec2{Canvas::WIDTH, Canvas
 
 namespace RectMath {
 
-Vec2 Size(const Object& o) {
+Placement ChildPlacement(const Placement& parent, const Object& o) {
     bool root = false;
     const Canvas* c = RootCanvas(o, root);
-    if (root) return RootSize(c);
-    const Vec2 ps = ParentSize(o);
+    if (root) {
+        const Vec2 s = RootSize(c);
+        return {Affine{}, {0, 0, s.x, s.y}};
+    }
     const RectTransform& r = o.rect;
-    return {ps.x * (r.anchorMax.x - r.anchorMin.x) + r.sizeDelta.x, ps.y * (r.anchorMax.y - r.anchorMin.y) + r.sizeDelta.y};
+    const Rect& pr = parent.local;
+    const Vec2 size{pr.width * (r.anchorMax.x - r.anchorMin.x) + r.sizeDelta.x,
+                    pr.height * (r.anchorMax.y - r.anchorMin.y) + r.sizeDelta.y};
+    const Vec2 anchor{Lerp(r.anchorMin.x, r.anchorMax.x, r.pivot.x), Lerp(r.anchorMin.y, r.anchorMax.y, r.pivot.y)};
+    const Vec2 at = Vec2{pr.x + anchor.x * pr.width, pr.y + anchor.y * pr.height} + r.anchoredPosition;
+    Affine m = Affine::Translate(at);
+    if (r.rotation != 0) m = m * Affine::Rotate(r.rotation);
+    if (r.localScale != Vec2{1, 1}) m = m * Affine::Scale(r.localScale);
+    return {parent.toWorld * m, {-r.pivot.x * size.x, -r.pivot.y * size.y, size.x, size.y}};
 }
+
+Placement PlacementOf(const Object& o) {
+    // The chain up to the canvas, then placements back down it.
+    const Object* chain[64];
+    size_t n = 0;
+    std::vector<const Object*> deep;
+    for (const Object* at = &o; at; at = at->Parent()) {
+        if (n < 64) chain[n++] = at;
+        else deep.push_back(at);
+        bool root = false;
+        RootCanvas(*at, root);
+        if (root) break;
+    }
+    if (!deep.empty()) {  // a very deep tree: no fixed buffer
+        std::vector<const Object*> all(chain, chain + n);
+        all.insert(all.end(), deep.begin(), deep.end());
+        Placement p = ChildPlacement({}, *all.back());
+        for (size_t i = all.size() - 1; i-- > 0;) p = ChildPlacement(p, *all[i]);
+        return p;
+    }
+    Placement p = ChildPlacement({}, *chain[n - 1]);  // the root ignores its parent
+    for (size_t i = n - 1; i-- > 0;) p = ChildPlacement(p, *chain[i]);
+    return p;
+}
+
+Vec2 Size(const Object& o) { return PlacementOf(o).local.Size(); }
 
 Vec2 ParentSize(const Object& o) {
     if (!o.Parent()) return RootSize(nullptr);
     return Size(*o.Parent());
 }
 
-Rect LocalRect(const Object& o) {
-    bool root = false;
-    RootCanvas(o, root);
-    const Vec2 s = Size(o);
-    if (root) return {0, 0, s.x, s.y};
-    return {-o.rect.pivot.x * s.x, -o.rect.pivot.y * s.y, s.x, s.y};
-}
+Rect LocalRect(const Object& o) { return PlacementOf(o).local; }
 
 Vec2 PivotInParent(const Object& o) {
     const Object* p = o.Parent();
@@ -105,15 +140,12 @@ Affine LocalToParent(const Object& o) {
     bool root = false;
     RootCanvas(o, root);
     if (root) return {};
-    return Affine::Translate(PivotInParent(o)) * Affine::Rotate(o.rect.rotation) * Affine::Scale(o.rect.localScale);
+    Placement parent = PlacementOf(*o.Parent());
+    parent.toWorld = {};
+    return ChildPlacement(parent, o).toWorld;
 }
 
-Affine LocalToWorld(const Object& o) {
-    bool root = false;
-    RootCanvas(o, root);
-    if (root) return {};
-    return LocalToWorld(*o.Parent()) * LocalToParent(o);
-}
+Affine LocalToWorld(const Object& o) { return PlacementOf(o).toWorld; }
 
 Affine WorldToLocal(const Object& o) { return LocalToWorld(o).Inverse(); }
 

@@ -61,7 +61,17 @@ private:
     uint64_t hook = 0;
 };
 
+// Where an object is, all at once: its local rectangle and its local->world
+// map. A tree walk passes the parent's placement down and gets each child's
+// in O(1), where LocalToWorld(o) walks the whole chain every time.
+struct Placement {
+    Affine toWorld;   // local space -> canvas units
+    Rect local;       // the rectangle in local space (pivot at 0,0)
+};
+
 namespace RectMath {
+Placement PlacementOf(const Object& o);                      // one walk up the chain
+Placement ChildPlacement(const Placement& parent, const Object& child);  // O(1): child of an object placed at parent
 Vec2 ParentSize(const Object& o);                            // size of the rectangle o is anchored in
 Vec2 Size(const Object& o);                                  // o's own width and height (unscaled)
 Rect LocalRect(const Object& o);                             // o's rectangle in its local space (pivot at 0,0)
