@@ -118,7 +118,13 @@ struct Params {
     }
 };
 
-enum class Outcome { Committed, Conflict, Failed, Broken };
+enum class Outcome {
+    Committed,
+    Conflict,    // another transaction won; safe to run again
+    Failed,
+    NotStarted,  // the connection was gone before the server ran anything; safe to run again
+    Broken,      // the connection broke midway: whether the commit landed is unknown
+};
 
 // Statements sent back to back in libpq's pipeline mode: one round trip for
 // a whole batch instead of one per statement.
@@ -150,7 +156,7 @@ public:
             PQclear(sync);
         }
         if (ok) PQexitPipelineMode(conn);
-        if (!ok || PQstatus(conn) != CONNECTION_OK) return Outcome::Broken;
+        if (!ok || PQstatus(conn) != CONNECTION_OK) return succeeded == 0 ? Outcome::NotStarted : Outcome::Broken;
         if (PQtransactionStatus(conn) == PQTRANS_INERROR) PQclear(PQexec(conn, "ROLLBACK"));
         if (sqlstate.empty()) return Outcome::Committed;
         if (sqlstate == "40001" || sqlstate == "40P01") return Outcome::Conflict;
@@ -170,6 +176,7 @@ private:
             PGresult* result = PQgetResult(conn);
             if (result == nullptr) return Break();
             ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) ++succeeded;
             if (status == PGRES_FATAL_ERROR && sqlstate.empty()) {
                 const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
                 sqlstate = state != nullptr ? state : "?????";
@@ -193,6 +200,7 @@ private:
     PGconn* conn;
     bool ok = false;
     int outstanding = 0;
+    int succeeded = 0;  // results that came back fine
     std::string sqlstate;
     std::string message;
 };
@@ -313,9 +321,13 @@ Result<std::vector<rows::Row>> PostgresTreeStore::ReadOn(Connection& reader, con
                                 params.formats.data(), 1);
     }
     if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-        spdlog::error("store: PostgreSQL read failed: {}", PQresultErrorMessage(result));
+        bool lost = PQstatus(reader.conn) != CONNECTION_OK;
+        if (lost)
+            spdlog::warn("store: PostgreSQL read connection lost: {}", PQresultErrorMessage(result));
+        else
+            spdlog::error("store: PostgreSQL read failed: {}", PQresultErrorMessage(result));
         PQclear(result);
-        return PQstatus(reader.conn) == CONNECTION_OK ? Error::Storage : Error::Unavailable;
+        return lost ? Error::Unavailable : Error::Storage;
     }
     std::vector<rows::Row> found;
     const int count = PQntuples(result);
@@ -356,6 +368,7 @@ Result<std::vector<rows::Row>> PostgresTreeStore::ReadRows(const std::string& pa
 
 Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std::size_t writer) {
     std::unique_ptr<Connection>& connection = writerConnections[writer];
+    int reconnects = 0;
     for (int attempt = 0;; ++attempt) {
         if (!connection) connection = Connect(true);
         if (!connection) return Error::Unavailable;
@@ -404,6 +417,15 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std:
             return Error::Success;
         case Outcome::Failed:
             return Error::Storage;
+        case Outcome::NotStarted:
+            // Typically a connection the database dropped while it sat idle
+            // (a restart, an idle timeout): run the batch on a fresh one.
+            connection.reset();
+            if (++reconnects > 1) {
+                spdlog::error("store: PostgreSQL connection lost before a write");
+                return Error::Unavailable;
+            }
+            break;
         case Outcome::Broken:
             // Whether the commit landed is unknown; the caller hears so, and
             // the next batch starts on a fresh connection.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -51,13 +53,33 @@ std::optional<TestDatabase> TestDatabase::Postgres() {
     db.conninfo = conninfo;
     db.schema = UniqueName("t");  // letters, digits and "_" only: safe unquoted
     RunSql(db.conninfo, "CREATE SCHEMA " + db.schema);
-    std::string option = "options='-csearch_path=" + db.schema + "'";
+    // The schema name doubles as the application name, so DropConnections
+    // finds exactly this test's connections.
     if (db.conninfo.find("://") != std::string::npos)
         db.url = db.conninfo + (db.conninfo.find('?') == std::string::npos ? "?" : "&") +
-                 "options=-csearch_path%3D" + db.schema;
+                 "options=-csearch_path%3D" + db.schema + "&application_name=" + db.schema;
     else
-        db.url = db.conninfo + " " + option;
+        db.url = db.conninfo + " options='-csearch_path=" + db.schema + "' application_name=" + db.schema;
     return db;
+}
+
+bool TestDatabase::DropConnections() {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    bool gone = false;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        std::string terminate = "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + schema + "'";
+        std::string count = "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" + schema + "'";
+        PQclear(PQexec(conn, terminate.c_str()));
+        // Termination is asynchronous: poll until the backends have exited.
+        for (int attempt = 0; attempt < 20000 && !gone; ++attempt) {
+            PGresult* result = PQexec(conn, count.c_str());
+            gone = PQresultStatus(result) == PGRES_TUPLES_OK && std::string(PQgetvalue(result, 0, 0)) == "0";
+            PQclear(result);
+            std::this_thread::yield();
+        }
+    }
+    PQfinish(conn);
+    return gone;
 }
 
 const char* TestDatabase::PostgresSkipReason() {

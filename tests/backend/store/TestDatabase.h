@@ -18,6 +18,7 @@ public:
 
     const std::string& Url() const { return url; }   // for backend::OpenTreeStore; reopening it sees the same data
     bool IsPostgres() const { return !schema.empty(); }
+    bool DropConnections();  // PostgreSQL: the server ends every connection made through Url(), as a restart would; true once they are gone
 
 private:
     TestDatabase() = default;

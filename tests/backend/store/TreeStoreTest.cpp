@@ -416,6 +416,17 @@ TEST_P(TreeStoreTest, OverlappingWritesFromTwoServersNeverMerge) {
     EXPECT_EQ(1u, numbers.size()) << last.dump();
 }
 
+TEST_P(TreeStoreTest, PostgresConnectionsDroppedByTheServerAreReplaced) {
+    if (!db->IsPostgres()) GTEST_SKIP() << "a PostgreSQL case";
+    Set("before", 1);
+    ASSERT_TRUE(db->DropConnections());
+    // Idle connections the server ended are found dead and replaced: the
+    // next read and every next write still succeed.
+    ExpectSameJson(1, Read("before"));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(store->SetValue("after/" + std::to_string(i), i)) << i;
+    EXPECT_EQ(8u, Read("after").size());
+}
+
 TEST_P(TreeStoreTest, CloseFinishesWritesHandedInAndRefusesLaterOnes) {
     constexpr int THREADS = 6;
     std::atomic<bool> go{true};
