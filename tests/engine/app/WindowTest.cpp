@@ -146,7 +146,7 @@ TEST_F(WindowTest, DraggingAcrossTheScratchAreaErasesAlongThePath) {
 
     std::string text;
     const std::regex area(R"(scratch-area: (\S*ScratchArea) (-?\d+) (-?\d+) (-?\d+) (-?\d+))");
-    auto m = WaitForLine(out, area, text, 120, app);
+    auto m = WaitForLine(out, area, text, 60, app);
     ASSERT_TRUE(m) << "the gallery never showed a ScratchArea surface\nstdout:\n" << text << "\nstderr:\n" << ReadFile(err);
     const std::string path = (*m)[1];
     const int x0 = std::stoi((*m)[2]), y0 = std::stoi((*m)[3]), x1 = std::stoi((*m)[4]), y1 = std::stoi((*m)[5]);

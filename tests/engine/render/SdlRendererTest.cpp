@@ -1,0 +1,77 @@
+// The window renderer on SDL's offscreen video driver (no display needed):
+// textures are filled once per Pixels version, never per frame.
+#include "engine/render/SdlRenderer.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+class SdlRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "SDL's offscreen video driver is not available: " << SDL_GetError();
+        SdlRenderer::Options o;
+        o.width = 270;
+        o.height = 480;
+        o.software = true;
+        o.vsync = false;
+        renderer = SdlRenderer::Create(o);
+        ASSERT_TRUE(renderer) << SDL_GetError();
+    }
+    void TearDown() override {
+        renderer.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    static DrawQuad QuadOf(const std::shared_ptr<Pixels>& p, Vec2 at) {
+        DrawQuad q;
+        q.pixels = p;
+        q.version = p->version;
+        q.source = {0, 0, static_cast<float>(p->width), static_cast<float>(p->height)};
+        q.origin = at;
+        q.axisX = {400, 0};
+        q.axisY = {0, 400};
+        q.color = Color::White();
+        q.clip = {0, 0, 1080, 1920};
+        return q;
+    }
+    std::unique_ptr<SdlRenderer> renderer;
+};
+
+TEST_F(SdlRendererTest, UploadsAPictureOnlyWhenItsVersionChanges) {
+    auto a = std::make_shared<Pixels>(32, 32, Pixels::Pack(255, 0, 0, 255));
+    auto b = std::make_shared<Pixels>(16, 16, Pixels::Pack(0, 0, 255, 255));
+    DrawList list;
+    list.quads = {QuadOf(a, {100, 100}), QuadOf(b, {600, 100}), QuadOf(a, {100, 900})};  // a twice
+    for (int frame = 0; frame < 10; ++frame) renderer->Render(list);
+    EXPECT_EQ(renderer->TextureUploads(), 2u);
+    a->At(3, 3) = Pixels::Pack(0, 255, 0, 255);
+    a->Touch();  // the scratch cover's way: same Pixels, new version
+    renderer->Render(list);
+    renderer->Render(list);
+    EXPECT_EQ(renderer->TextureUploads(), 3u);
+}
+
+TEST_F(SdlRendererTest, ScreenshotShowsTheLastFrameLetterboxed) {
+    auto red = std::make_shared<Pixels>(8, 8, Pixels::Pack(255, 0, 0, 255));
+    DrawList list;
+    list.clear = Color::Rgb(0x000000);
+    DrawQuad q = QuadOf(red, {0, 0});
+    q.axisX = {1080, 0};
+    q.axisY = {0, 1920};
+    list.quads.push_back(q);
+    renderer->Render(list);
+    const std::string path = std::string(SCRATCH_BINARY_DIR) + "/sdl_renderer_test.png";
+    ASSERT_TRUE(renderer->SaveScreenshot(path));
+    EXPECT_EQ(renderer->OutputWidth(), 270);
+    EXPECT_FLOAT_EQ(renderer->Density(), 0.25f);
+    // a window point maps through the letterbox to canvas units
+    const Vec2 c = renderer->WindowToCanvas({135, 240});
+    EXPECT_NEAR(c.x, 540, 1);
+    EXPECT_NEAR(c.y, 960, 1);
+}
+}  // namespace
