@@ -1,0 +1,62 @@
+#include "engine/app/App.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/render/PngFile.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/Text.h"
+
+namespace {
+// A headless run: fixed frames, pointer events routed, the last frame saved, exit hooks called.
+TEST(AppTest, HeadlessRunDrawsRoutesAndSavesTheLastFrame) {
+    AppOptions o;
+    o.headless = true;
+    o.width = 270;
+    o.height = 480;
+    o.frames = 5;
+    o.screenshot = std::string(SCRATCH_BINARY_DIR) + "/app_test.png";
+    std::filesystem::remove(o.screenshot);
+    App app(o);
+    ASSERT_TRUE(app.Start());
+    EXPECT_FLOAT_EQ(app.GetRenderer().Density(), 0.25f);
+    EXPECT_GT(app.ArtReport().sprites, 300);
+
+    Object* button = app.CanvasRoot().AddChild("Play");
+    button->rect.sizeDelta = {400, 160};
+    button->AddComponent<Image>()->sprite = "uiAtlas/Button_Green";
+    int clicks = 0;
+    button->AddComponent<Button>()->onClick.Subscribe(nullptr, [&clicks] { ++clicks; });
+    auto* label = app.CanvasRoot().AddChild("Label")->AddComponent<Text>();
+    label->SetText("Play");
+    label->SetFontSize(80);
+    label->raycastTarget = false;  // else the label on top would take the press
+    // the real fonts measure text once the app has started
+    EXPECT_NEAR(label->PreferredSize().x, MeasureText({TextSpan{"Play", {}, 0, false, {}}}, StyleOf(*label, 0)).x, 0.5f);
+
+    app.Input().Feed(PointerEvent::Down({540, 960}));
+    app.Input().Feed(PointerEvent::Up({540, 960}));
+    bool exited = false, first = false;
+    app.onFirstFrame = [&first] { first = true; };
+    app.onExit = [&exited] { exited = true; };
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.FramesRun(), 5);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_GE(app.LastDrawList().quads.size(), 10u);  // the sliced button (9) and the label
+    EXPECT_GT(app.SecondsToFirstFrame(), 0);
+    auto shot = LoadPng(o.screenshot);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, 270);
+    // the button's green shows in the middle of the frame
+    const uint32_t mid = shot->At(135, 230);
+    EXPECT_GT((mid >> 8) & 0xFF, (mid & 0xFF) + 40) << std::hex << mid;
+    // canvas -> window points, headless: output pixels
+    const Vec2 w = app.CanvasToWindow({1080, 1920});
+    EXPECT_NEAR(w.x, 270, 0.01);
+    EXPECT_NEAR(w.y, 480, 0.01);
+}
+}  // namespace
