@@ -1,0 +1,237 @@
+#include "platform/cloud/EmbeddedCloud.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "backend/api/CloudService.h"
+#include "backend/auth/Accounts.h"
+#include "backend/store/TreeStore.h"
+#include "engine/core/Log.h"
+#include "engine/time/MainThread.h"
+#include "platform/cloud/DeviceFiles.h"
+#include "platform/cloud/JsonSnapshot.h"
+
+namespace {
+constexpr long long REFRESH_MARGIN_SECONDS = 60;   // trade the ID token a little before it runs out
+
+long long Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string Describe(const backend::ApiError& error) { return error.code + ": " + error.message; }
+
+// Reads one of the first-run documents: a JSON object, or none and why.
+std::optional<nlohmann::json> ReadDocument(const std::string& file, std::string& error) {
+    const auto text = DeviceFiles::Read(file);
+    if (!text) {
+        error = "cannot read " + file;
+        return std::nullopt;
+    }
+    auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (!json.is_object()) {
+        error = file + " is not a JSON object";
+        return std::nullopt;
+    }
+    return json;
+}
+
+// The configuration and the new-player template, both or neither, when the
+// tree has no configuration yet (the first run on this device).
+bool SeedOnFirstRun(backend::TreeStore& store, const std::string& assetsCloudDir, std::string& error) {
+    auto existing = store.Read("game-variables");
+    if (!existing) {
+        error = std::string("cannot read the embedded cloud: ") + backend::ToString(existing.Code());
+        return false;
+    }
+    if (!existing->is_null()) return true;
+    const auto config = ReadDocument(assetsCloudDir + "/game-variables.json", error);
+    const auto newUser = config ? ReadDocument(assetsCloudDir + "/new-user-setup.json", error) : std::nullopt;
+    if (!config || !newUser) return false;
+    for (const char* half : {"user-public", "user-private"}) {
+        if (!newUser->contains(half) || !(*newUser)[half].is_object() || (*newUser)[half].empty()) {
+            error = assetsCloudDir + "/new-user-setup.json needs a non-empty object \"" + half + "\"";
+            return false;
+        }
+    }
+    auto written = store.Apply({{"game-variables", *config}, {"new-user-setup", *newUser}});
+    if (!written) {
+        error = std::string("cannot write the first-run documents: ") + backend::ToString(written.Code());
+        return false;
+    }
+    LOG_INFO("cloud: embedded cloud seeded from {}", assetsCloudDir);
+    return true;
+}
+
+AuthResult Faulted(std::string why) {
+    AuthResult result;
+    result.status = TaskStatus::Faulted;
+    result.error = std::move(why);
+    return result;
+}
+
+AuthResult Completed(std::optional<CloudUser> user) {
+    AuthResult result;
+    result.status = TaskStatus::Completed;
+    result.user = std::move(user);
+    return result;
+}
+}  // namespace
+
+std::string EmbeddedCloud::GameServicesKeyFile(const std::string& dataDir) { return dataDir + "/gameservices-key"; }
+
+std::unique_ptr<EmbeddedCloud> EmbeddedCloud::Open(const std::string& dataDir, const std::string& assetsCloudDir,
+                                                   std::string& error) {
+    if (!DeviceFiles::EnsureFolder(dataDir, error)) return nullptr;
+    auto secret = DeviceFiles::LoadOrCreateKey(dataDir + "/cloud-secret", error);
+    if (!secret) return nullptr;
+    auto providerKey = DeviceFiles::LoadOrCreateKey(GameServicesKeyFile(dataDir), error);
+    if (!providerKey) return nullptr;
+    auto store = backend::OpenTreeStore("sqlite:" + dataDir + "/cloud.db");
+    if (!store) {
+        error = std::string("cannot open the embedded cloud in ") + dataDir + ": " + backend::ToString(store.Code());
+        return nullptr;
+    }
+    if (!SeedOnFirstRun(**store, assetsCloudDir, error)) {
+        (*store)->Close();
+        return nullptr;
+    }
+    return std::unique_ptr<EmbeddedCloud>(
+        new EmbeddedCloud(dataDir, std::move(*store), std::move(*secret), std::move(*providerKey)));
+}
+
+EmbeddedCloud::EmbeddedCloud(std::string dataDir, std::unique_ptr<backend::TreeStore> storeIn, std::string secret,
+                             std::string providerKey)
+    : store(std::move(storeIn)),
+      accounts(std::make_unique<backend::Accounts>(*store, secret, std::move(providerKey))),
+      service(std::make_unique<backend::CloudService>(*store, *accounts)),
+      session(dataDir + "/cloud-session.json") {}
+
+EmbeddedCloud::~EmbeddedCloud() {
+    service.reset();
+    accounts.reset();
+    store->Close();
+}
+
+template <typename Call>
+auto EmbeddedCloud::AsUser(Call&& call) {
+    auto current = session.Get();
+    if (current && Now() >= current->idExpiresAt - REFRESH_MARGIN_SECONDS && RefreshSession()) current = session.Get();
+    auto result = call(current ? current->idToken : std::string());
+    if (!result && current) {
+        const std::string& code = result.Error().code;
+        if (code == "invalid-token" && RefreshSession()) result = call(session.Get()->idToken);
+        else if (code == "user-deleted") SignedOutBy(result.Error());
+    }
+    return result;
+}
+
+bool EmbeddedCloud::RefreshSession() {
+    const auto current = session.Get();
+    if (!current) return false;
+    auto fresh = service->Refresh(current->refreshToken);
+    if (fresh) {
+        Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
+        return true;
+    }
+    if (fresh.Error().status == 401) SignedOutBy(fresh.Error());
+    else LOG_WARN("cloud: the session could not be renewed: {}", Describe(fresh.Error()));
+    return false;
+}
+
+void EmbeddedCloud::Adopt(const std::string& uid, const std::string& displayName, const std::string& idToken,
+                          const std::string& refreshToken, long long expiresIn) {
+    session.Set(SavedSession{uid, displayName, idToken, refreshToken, Now() + expiresIn});
+}
+
+void EmbeddedCloud::SignedOutBy(const backend::ApiError& error) {
+    LOG_WARN("cloud: signed out: {}", Describe(error));
+    if (session.Forget()) OnStateChanged.Invoke();
+}
+
+void EmbeddedCloud::Finish(AuthCallback done, AuthResult result) {
+    if (!done) return;
+    MainThread::Post([done = std::move(done), result = std::move(result)] { done(result); });
+}
+
+void EmbeddedCloud::Read(const std::string& path, ReadCallback done) {
+    auto node = AsUser([&](const std::string& token) { return service->Read(token, path); });
+    ReadResult result;
+    if (node) {
+        result.status = TaskStatus::Completed;
+        result.snapshot = JsonSnapshot::FromJson(*node, CloudPath::LastSegment(path));
+    } else {
+        result.error = Describe(node.Error());
+    }
+    if (done) MainThread::Post([done = std::move(done), result = std::move(result)] { done(result); });
+}
+
+void EmbeddedCloud::Set(const std::string& path, const CloudValue& value) {
+    auto written = AsUser([&](const std::string& token) { return service->SetValue(token, path, value); });
+    if (!written) LOG_WARN("cloud: write to \"{}\" refused: {}", path, Describe(written.Error()));
+}
+
+void EmbeddedCloud::SetRawJson(const std::string& path, std::string_view json) {
+    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    if (parsed.is_discarded()) {
+        LOG_WARN("cloud: write to \"{}\" ignored: not valid JSON", path);
+        return;
+    }
+    auto written = AsUser([&](const std::string& token) { return service->SetRaw(token, path, parsed); });
+    if (!written) LOG_WARN("cloud: write to \"{}\" refused: {}", path, Describe(written.Error()));
+}
+
+void EmbeddedCloud::Remove(const std::string& path) {
+    auto removed = AsUser([&](const std::string& token) { return service->Remove(token, path); });
+    if (!removed) LOG_WARN("cloud: removing \"{}\" refused: {}", path, Describe(removed.Error()));
+}
+
+std::optional<CloudUser> EmbeddedCloud::CurrentUser() const { return session.User(); }
+
+void EmbeddedCloud::SignInAnonymously(AuthCallback done) {
+    auto fresh = service->SignInAnonymously();
+    if (!fresh) return Finish(std::move(done), Faulted(Describe(fresh.Error())));
+    Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
+    OnStateChanged.Invoke();
+    Finish(std::move(done), Completed(session.User()));
+}
+
+void EmbeddedCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
+    if (credential.provider != "game-services") {
+        return Finish(std::move(done), Faulted("invalid-credential: unknown sign-in provider"));
+    }
+    auto fresh = service->SignInWithCredential(credential.secret);
+    if (!fresh) return Finish(std::move(done), Faulted(Describe(fresh.Error())));
+    Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
+    OnStateChanged.Invoke();
+    Finish(std::move(done), Completed(session.User()));
+}
+
+void EmbeddedCloud::LinkWithCredential(const CloudUser& user, const Credential& credential, AuthCallback done) {
+    const auto current = session.Get();
+    if (!current || current->uid != user.userId) {
+        return Finish(std::move(done), Faulted("unauthenticated: that user is not signed in on this device"));
+    }
+    if (credential.provider != "game-services") {
+        return Finish(std::move(done), Faulted("invalid-credential: unknown sign-in provider"));
+    }
+    auto linked = AsUser([&](const std::string& token) { return service->Link(token, credential.secret); });
+    if (!linked) return Finish(std::move(done), Faulted(Describe(linked.Error())));
+    session.SetDisplayName(linked->uid, linked->displayName);
+    OnStateChanged.Invoke();
+    Finish(std::move(done), Completed(session.User()));
+}
+
+void EmbeddedCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
+    const auto current = session.Get();
+    if (!current || current->uid != user.userId) {
+        return Finish(std::move(done), Faulted("unauthenticated: that user is not signed in on this device"));
+    }
+    auto deleted = AsUser([&](const std::string& token) { return service->DeleteUser(token); });
+    if (!deleted) return Finish(std::move(done), Faulted(Describe(deleted.Error())));
+    if (session.Forget()) OnStateChanged.Invoke();
+    Finish(std::move(done), Completed(std::nullopt));
+}
+
+void EmbeddedCloud::SignOut() {
+    if (session.Forget()) OnStateChanged.Invoke();
+}
