@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
@@ -13,6 +14,7 @@
 
 namespace {
 constexpr float MIN_RADIUS = 0.5f;  // a brush never shrinks below one pixel
+constexpr uint32_t LEAVE_ALONE = 0xFFFFFFFFu;  // a mask word that keeps any pixel as it is
 
 // Liang-Barsky: clips the segment to the box; false when none of it is inside.
 bool ClipSegment(Vec2& a, Vec2& b, float minX, float minY, float maxX, float maxY) {
@@ -139,14 +141,17 @@ void ScratchSurface::BuildMask() {
     const float hard = std::clamp(brush.hardness, 0.0f, 1.0f);
     mask.halfW = static_cast<int>(std::ceil(rx));
     mask.halfH = static_cast<int>(std::ceil(ry));
-    mask.stride = 2 * mask.halfW + 1;
+    mask.stride = 2 * mask.halfW + 1 + 3;  // room for a row's last vector to run past the brush
     const int rows = 2 * mask.halfH + 1;
-    mask.alpha.assign(static_cast<size_t>(mask.stride) * rows, 255);
+    mask.alpha.assign(static_cast<size_t>(mask.stride) * rows, LEAVE_ALONE);
     mask.spanBegin.assign(rows, 0);
     mask.spanEnd.assign(rows, 0);
+    mask.coreBegin.assign(rows, 0);
+    mask.coreEnd.assign(rows, 0);
     for (int j = -mask.halfH; j <= mask.halfH; ++j) {
         const int row = j + mask.halfH;
         int first = mask.halfW + 1, last = -mask.halfW - 1;
+        int coreFirst = mask.halfW + 1, coreLast = -mask.halfW - 1;  // where the brush leaves alpha 0
         for (int i = -mask.halfW; i <= mask.halfW; ++i) {
             const float d = std::sqrt((i / rx) * (i / rx) + (j / ry) * (j / ry));
             if (d >= 1) continue;
@@ -155,14 +160,20 @@ void ScratchSurface::BuildMask() {
                 const float t = (d - hard) / (1 - hard);
                 keep = t * t * (3 - 2 * t);
             }
-            const auto a = static_cast<uint8_t>(std::lround(keep * 255));
+            const auto a = static_cast<uint32_t>(std::lround(keep * 255));
             if (a == 255) continue;
-            mask.alpha[static_cast<size_t>(row) * mask.stride + (i + mask.halfW)] = a;
+            mask.alpha[static_cast<size_t>(row) * mask.stride + (i + mask.halfW)] = (a << 24) | 0x00FFFFFFu;
             first = std::min(first, i);
             last = std::max(last, i);
+            if (a == 0) {
+                coreFirst = std::min(coreFirst, i);
+                coreLast = std::max(coreLast, i);
+            }
         }
         mask.spanBegin[row] = static_cast<int16_t>(first);
         mask.spanEnd[row] = static_cast<int16_t>(last + 1);
+        mask.coreBegin[row] = static_cast<int16_t>(coreFirst);  // the core is convex: one run per row
+        mask.coreEnd[row] = static_cast<int16_t>(coreLast + 1);
     }
     // Half the smaller radius or closer: consecutive stamps overlap well inside
     // their fully erased cores, so a straight stroke has no scalloped gaps.
@@ -171,33 +182,102 @@ void ScratchSurface::BuildMask() {
     hasLastStamp = false;
 }
 
+namespace {
+// Four pixels at a time through the compiler's portable vector types (SSE2
+// on x86-64, NEON on ARM): a stamp is on the hot path of every drag.
+typedef uint32_t U4 __attribute__((vector_size(16)));
+
+// The threshold is the alpha's top bit, so "covered" is the pixel word's
+// sign bit and a crossing is a bit that was set and is now clear.
+static_assert(ScratchSurface::ERASED_BELOW == 128, "the row loop tests the alpha's top bit");
+
+struct RowResult {
+    uint32_t crossed = 0;
+    uint32_t changed = 0;
+};
+
+// Mask words are (alpha << 24) | 0xFFFFFF, so for a pixel c the erased pixel
+// is min(c, m) with c's colour bits put back: the alpha becomes min(a, t)
+// and the colour is untouched. `count` pixels from px, mask from m.
+inline void EraseRow(uint32_t* px, const uint32_t* m, int count, RowResult& r) {
+    int x = 0;
+    U4 crossed = {0, 0, 0, 0};
+    U4 changed = {0, 0, 0, 0};
+    for (; x + 4 <= count; x += 4) {
+        U4 c, t;
+        std::memcpy(&c, px + x, sizeof c);
+        std::memcpy(&t, m + x, sizeof t);
+        const U4 lower = c < t ? c : t;
+        const U4 n = lower & (c | 0xFF000000u);
+        std::memcpy(px + x, &n, sizeof n);
+        changed |= c ^ n;
+        crossed += (c & ~n) >> 31;
+    }
+    for (int k = 0; k < 4; ++k) {
+        r.crossed += crossed[k];
+        r.changed |= changed[k];
+    }
+    for (; x < count; ++x) {
+        const uint32_t c = px[x];
+        const uint32_t n = std::min(c, m[x]) & (c | 0xFF000000u);
+        px[x] = n;
+        r.changed |= c ^ n;
+        r.crossed += (c & ~n) >> 31;
+    }
+}
+}  // namespace
+
 bool ScratchSurface::Stamp(int cx, int cy) {
     const int w = cover->width, h = cover->height;
     const int y0 = std::max(cy - mask.halfH, 0);
     const int y1 = std::min(cy + mask.halfH, h - 1);
-    uint32_t changed = 0;
-    int64_t crossed = 0;
-    for (int y = y0; y <= y1; ++y) {
+    // The previous stamp (same brush, nothing in between can raise alpha)
+    // left its core at alpha 0: those pixels can neither change nor cross,
+    // so along a stroke only the new crescent of each stamp is visited.
+    const bool skipCore = hasLastStamp;
+    auto span = [&](int y, int& xb, int& xe, int& zb, int& ze) {
         const int row = y - cy + mask.halfH;
-        const int xb = std::max(cx + mask.spanBegin[row], 0);
-        const int xe = std::min(cx + mask.spanEnd[row], w);
-        if (xb >= xe) continue;
-        uint32_t* px = cover->rgba.data() + static_cast<size_t>(y) * w;
-        const uint8_t* m = mask.alpha.data() + static_cast<size_t>(row) * mask.stride;
-        const int shift = mask.halfW - cx;  // mask column of pixel x is x + shift
-        for (int x = xb; x < xe; ++x) {
-            const uint32_t c = px[x];
-            const uint32_t a = c >> 24;
-            const uint32_t t = m[x + shift];
-            const uint32_t n = t < a ? t : a;
-            px[x] = (c & 0x00FFFFFFu) | (n << 24);
-            changed |= a ^ n;
-            // Counted once, at the moment the pixel crosses the threshold.
-            crossed += static_cast<int64_t>((a >= ERASED_BELOW) & (n < ERASED_BELOW));
-        }
+        xb = std::max(cx + mask.spanBegin[row], 0);
+        xe = std::min(cx + mask.spanEnd[row], w);
+        zb = ze = xe;
+        if (!skipCore) return;
+        const int prevRow = y - lastStampY + mask.halfH;
+        if (prevRow < 0 || prevRow >= static_cast<int>(mask.coreBegin.size())) return;
+        const int b = lastStampX + mask.coreBegin[prevRow], e = lastStampX + mask.coreEnd[prevRow];
+        if (b >= e || e <= xb || b >= xe) return;
+        zb = std::max(b, xb);
+        ze = std::min(e, xe);
+    };
+    // Ask for every cache line of the stamp first: the rows lie a cover's
+    // width apart, so fetching them one after another would wait on each.
+    for (int y = y0; y <= y1; ++y) {
+        int xb, xe, zb, ze;
+        span(y, xb, xe, zb, ze);
+        const uint32_t* px = cover->rgba.data() + static_cast<size_t>(y) * w;
+        for (int x = xb; x < zb; x += 16) __builtin_prefetch(px + x, 1);
+        for (int x = ze; x < xe; x += 16) __builtin_prefetch(px + x, 1);
+        if (xb < xe) __builtin_prefetch(px + xe - 1, 1);
     }
-    erased += crossed;
-    return changed != 0;
+    RowResult result;
+    auto run = [&](int y, int row, int from, int to) {
+        if (from >= to) return;
+        // Whole vectors where the cover row allows: past the brush the mask
+        // rows hold "leave alone" words, and inside a skipped core the pixels
+        // are 0 already, so the extra pixels come out unchanged.
+        to = std::min(from + ((to - from + 3) & ~3), w);
+        const uint32_t* m = mask.alpha.data() + static_cast<size_t>(row) * mask.stride + (from - cx + mask.halfW);
+        EraseRow(cover->rgba.data() + static_cast<size_t>(y) * w + from, m, to - from, result);
+    };
+    for (int y = y0; y <= y1; ++y) {
+        int xb, xe, zb, ze;
+        span(y, xb, xe, zb, ze);
+        const int row = y - cy + mask.halfH;
+        run(y, row, xb, zb);
+        run(y, row, ze, xe);
+    }
+    // Each pixel was counted once, at the moment it crossed the threshold.
+    erased += result.crossed;
+    return result.changed != 0;
 }
 
 void ScratchSurface::EraseLine(Vec2 from, Vec2 to) {

@@ -88,14 +88,16 @@ public:
 private:
     struct StampMask {
         int halfW = 0, halfH = 0;           // reach from the centre pixel
-        int stride = 0;                     // 2 * halfW + 1
+        int stride = 0;                     // 2 * halfW + 1, plus padding for the vector loop
         std::vector<int16_t> spanBegin;     // per row: first x offset the brush touches
         std::vector<int16_t> spanEnd;       // per row: one past the last
-        std::vector<uint8_t> alpha;         // alpha the brush leaves at most (255: untouched)
+        std::vector<int16_t> coreBegin;     // per row: the run the brush clears to alpha 0
+        std::vector<int16_t> coreEnd;
+        std::vector<uint32_t> alpha;        // (alpha the brush leaves at most << 24) | 0xFFFFFF; all ones: untouched
         float spacing = 1;                  // stamp distance along a line
     };
     void BuildMask();
-    bool Stamp(int cx, int cy);             // true when a pixel changed
+    bool Stamp(int cx, int cy);             // true when a pixel changed; skips the last stamp's cleared core
     void Changed(int64_t erasedBefore, bool pixelsChanged);
     void PointerTo(const PointerData& e, bool draw);
 

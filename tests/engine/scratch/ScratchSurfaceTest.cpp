@@ -122,6 +122,36 @@ TEST_F(ScratchTest, FastStrokeLeavesNoGaps) {
     }
 }
 
+TEST_F(ScratchTest, StampsAlongAPathGiveTheSamePixelsAsStampsMadeAlone) {
+    // Consecutive stamps skip the core the previous one cleared; a twin
+    // surface that forgets its last stamp before each one (its brush is
+    // changed and changed back) visits every pixel. Both must agree exactly.
+    Object* twinObject = canvas->AddChild("Twin");
+    twinObject->rect.sizeDelta = {300, 160};
+    auto* twin = twinObject->AddComponent<ScratchSurface>();
+    Random random(7);
+    Vec2 p{150, 80};
+    for (int i = 0; i < 400; ++i) {
+        // Mostly short steps, as a finger moves, with a jump now and then.
+        const bool jump = random.RandInt(0, 20) == 0;
+        p = jump ? Vec2{random.RandReal(-20, 320), random.RandReal(-20, 180)}
+                 : p + Vec2{random.RandReal(-20, 20), random.RandReal(-20, 20)};
+        if (i % 100 == 0) {
+            const Vec2 scale{random.RandReal(0.3f, 1.5f), random.RandReal(0.3f, 1.5f)};
+            surface->SetBrushScale(scale);
+            twin->SetBrushScale(scale);
+        }
+        const Vec2 scale = twin->BrushScale();
+        surface->EraseAt(p);
+        twin->SetBrushScale(scale * 2);
+        twin->SetBrushScale(scale);
+        twin->EraseAt(p);
+    }
+    ASSERT_EQ(surface->Cover()->rgba, twin->Cover()->rgba);
+    EXPECT_EQ(surface->ErasedPixels(), twin->ErasedPixels());
+    EXPECT_EQ(progress->RecomputeNow(), surface->ErasedFraction());
+}
+
 TEST_F(ScratchTest, SoftRimAndUntouchedOutside) {
     surface->EraseAt({150, 80});
     const auto& cover = *surface->Cover();

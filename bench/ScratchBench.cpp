@@ -1,0 +1,98 @@
+// What scratching costs on a full-screen 1080 x 1920 cover: one brush stamp
+// plus reading the erased fraction (what the player's finger costs per
+// stamp), against a full recount of the cover (what every read would cost
+// if the fraction were measured by scanning). The ratio is the point; the
+// goal is a stamp at least 200 times cheaper than the scan.
+//
+//   bench_ScratchBench --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/scratch/ScratchSurface.h"
+#include "engine/widgets/RectMath.h"
+
+namespace {
+struct FullScreenCover {
+    Scene scene{std::make_unique<ManualTimeSource>()};
+    ScratchSurface* surface = nullptr;
+
+    explicit FullScreenCover(float brushScale) {
+        Log::SetLevel(spdlog::level::warn);
+        Object* canvas = scene.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        auto tree = Object::Detached(scene, "Cover");
+        auto* s = tree->AddComponent<ScratchSurface>();
+        s->coverSize = {1080, 1920};
+        s->SetBrushScale({brushScale, brushScale});
+        canvas->Adopt(std::move(tree));
+        surface = s;
+    }
+};
+
+// Scattered stamps jump across the cover (every stamp lands on rows the
+// cache has lost: the worst case). A stamp costs the same on covered and on
+// erased pixels, so the cover wearing away does not flatter the figures.
+Vec2 ScatteredPoint(int64_t i) {
+    const float x = static_cast<float>((i * 37) % 1080);
+    const float y = static_cast<float>((i * 53) % 1920);
+    return {x, y};
+}
+
+// A finger's path: stamps half a radius apart along rows that zig-zag down
+// the cover, as EraseLine places them during a drag.
+Vec2 StrokePoint(int64_t i, float radius) {
+    const float spacing = radius * 0.5f;
+    const auto perRow = static_cast<int64_t>(1080 / spacing);
+    const int64_t row = (i / perRow) % static_cast<int64_t>(1920 / radius);
+    int64_t col = i % perRow;
+    if (row % 2) col = perRow - 1 - col;
+    return {static_cast<float>(col) * spacing, static_cast<float>(row) * radius};
+}
+
+float BrushScaleArg(const benchmark::State& state) { return static_cast<float>(state.range(0)) / 100; }
+
+void BM_StampAndReadFraction_Stroke(benchmark::State& state) {
+    FullScreenCover cover(BrushScaleArg(state));
+    const float radius = cover.surface->Brush().radius * BrushScaleArg(state);
+    int64_t i = 0;
+    for (auto _ : state) {
+        cover.surface->EraseAt(StrokePoint(i++, radius));
+        benchmark::DoNotOptimize(cover.surface->ErasedFraction());
+    }
+    state.counters["brush_radius_px"] = radius;
+}
+BENCHMARK(BM_StampAndReadFraction_Stroke)->Arg(100)->Arg(150)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+void BM_StampAndReadFraction_Scattered(benchmark::State& state) {
+    FullScreenCover cover(BrushScaleArg(state));
+    int64_t i = 0;
+    for (auto _ : state) {
+        cover.surface->EraseAt(ScatteredPoint(i++));
+        benchmark::DoNotOptimize(cover.surface->ErasedFraction());
+    }
+    state.counters["brush_radius_px"] = cover.surface->Brush().radius * BrushScaleArg(state);
+}
+BENCHMARK(BM_StampAndReadFraction_Scattered)->Arg(100)->Arg(150)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// Two stamps a pixel apart, over and over: the arithmetic alone, all in cache.
+void BM_StampInCache(benchmark::State& state) {
+    FullScreenCover cover(1);
+    for (auto _ : state) {
+        cover.surface->EraseLine({500, 500}, {500, 500});
+        cover.surface->EraseLine({501, 500}, {501, 500});
+        benchmark::DoNotOptimize(cover.surface->ErasedFraction());
+    }
+}
+BENCHMARK(BM_StampInCache)->Unit(benchmark::kMicrosecond);
+
+void BM_FullRecount(benchmark::State& state) {
+    FullScreenCover cover(1);
+    for (int64_t i = 0; i < 2000; ++i) cover.surface->EraseAt(ScatteredPoint(i));  // a partly scratched cover
+    for (auto _ : state) benchmark::DoNotOptimize(cover.surface->RecountErased());
+    state.counters["pixels"] = 1080.0 * 1920.0;
+}
+BENCHMARK(BM_FullRecount)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();
