@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/Object.h"
+#include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "tests/engine/widgets/UiFixture.h"
 
@@ -87,4 +89,39 @@ TEST_F(DropdownTest, HidingTheDropdownClosesItsList) {
     EXPECT_FALSE(dropdown->IsExpanded());
     scene.Step(1.0 / 60);
     EXPECT_EQ(canvas->Find("Dropdown List"), nullptr);
+}
+
+TEST_F(DropdownTest, ATemplateChildIsClonedAsTheListInItsOwnPlace) {
+    // The usual shape: an inactive Template with a scrolling Viewport/Content/Item.
+    Object* tmpl = Box(dropdown->Owner(), "Template", 0, 90, 600, 250);
+    tmpl->SetActive(false);
+    tmpl->AddComponent<Image>();
+    tmpl->AddComponent<ScrollView>()->movement = ScrollView::Movement::Clamped;
+    Object* viewport = Box(tmpl, "Viewport", 0, 0, 600, 250);
+    viewport->AddComponent<RectMask>();
+    Object* content = viewport->AddChild("Content");
+    content->rect.anchorMin = {0, 0};
+    content->rect.anchorMax = {1, 0};
+    content->rect.pivot = {0.5f, 0};
+    Object* item = Box(content, "Item", 0, 0, 600, 80);
+    item->AddComponent<Image>();
+    Box(item, "Item Label", 90, 0, 500, 80)->AddComponent<Text>();
+    Box(item, "Item Icon", 10, 10, 60, 60)->AddComponent<Image>();
+    Box(item, "Item Checkmark", 560, 20, 40, 40)->AddComponent<Image>();
+    dropdown->SetValueWithoutNotify(2);
+
+    dropdown->Show();
+    Object* list = dropdown->List();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(tmpl->IsActiveSelf());  // the template itself stays hidden
+    EXPECT_EQ(RectMath::WorldRect(*list), (Rect{100, 190, 600, 240}));  // three 80-unit rows fit under its 250
+    Object* rows = list->Find("Viewport/Content");
+    EXPECT_TRUE(rows->Find("Item 2: Other")->Find("Item Checkmark")->IsActiveSelf());
+    EXPECT_FALSE(rows->Find("Item 0: Brasil")->Find("Item Checkmark")->IsActiveSelf());
+    EXPECT_FLOAT_EQ(RectMath::WorldRect(*rows->Find("Item 1: Portugal")).y, 270);
+
+    ui.Tap(UiDriver::CenterOf(*rows->Find("Item 0: Brasil")));
+    EXPECT_EQ(dropdown->Value(), 0);
+    EXPECT_EQ(heard, (std::vector<int>{0}));
+    EXPECT_EQ(Caption()->GetText(), "Brasil");
 }
