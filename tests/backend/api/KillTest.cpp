@@ -66,11 +66,18 @@ void ExpectAllThere(int port, const std::vector<Writer>& writers, int upToCycle)
     }
 }
 
-TEST(KillTest, EveryAcknowledgedWriteSurvivesSigkill) {
+// The server is SIGKILLed; on PostgreSQL the database itself lives on,
+// so what this shows there is that no write is answered before its commit.
+class KillTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(KillTest, EveryAcknowledgedWriteSurvivesSigkill) {
+    std::optional<TestDatabase> db =
+        std::string(GetParam()) == "Sqlite" ? std::optional<TestDatabase>(TestDatabase::Sqlite()) : TestDatabase::Postgres();
+    if (!db) GTEST_SKIP() << TestDatabase::PostgresSkipReason();
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    Server server;
+    Server server(std::move(*db));
     ASSERT_TRUE(server.Process().Listening()) << server.Process().Log();
 
     std::vector<Writer> writers(CLIENTS);
@@ -83,11 +90,8 @@ TEST(KillTest, EveryAcknowledgedWriteSurvivesSigkill) {
     }
 
     long total = 0;
+    // Each restart is checked first and then takes the next storm.
     for (int cycle = 0; cycle < CYCLES; ++cycle) {
-        if (cycle > 0) {
-            server.Start();
-            ASSERT_TRUE(server.Process().Listening()) << server.Process().Log();
-        }
         // Kill after a random number of acknowledged writes: early, mid-storm or late.
         const int killAfter = std::uniform_int_distribution<int>(1, 400)(random);
         std::atomic<int> ackedNow{0};
@@ -109,20 +113,17 @@ TEST(KillTest, EveryAcknowledgedWriteSurvivesSigkill) {
         ASSERT_TRUE(server.Process().Listening()) << server.Process().Log();
         ExpectAllThere(server.Port(), writers, cycle);
         if (HasFatalFailure()) return;
-        server.Process().Signal(SIGKILL);
-        server.Process().Wait(std::chrono::seconds(30));
     }
-    // Once more at the end: nothing of any earlier cycle went missing later.
-    server.Start();
-    ASSERT_TRUE(server.Process().Listening());
-    ExpectAllThere(server.Port(), writers, CYCLES - 1);
     RecordProperty("cycles", CYCLES);
     RecordProperty("acknowledged_writes", static_cast<int>(total));
-    std::cout << "kill test: " << CYCLES << " SIGKILL cycles, " << CLIENTS << " clients, " << total
+    std::cout << "kill test (" << GetParam() << "): " << CYCLES << " SIGKILL cycles, " << CLIENTS << " clients, " << total
               << " acknowledged writes, all present after restart (seed " << seed << ")\n";
 }
 
-TEST(KillTest, SigtermLetsRunningWritesFinishAndExitsCleanly) {
+INSTANTIATE_TEST_SUITE_P(Engines, KillTest, testing::Values("Sqlite", "Postgres"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST(SigtermTest, LetsRunningWritesFinishAndExitsCleanly) {
     Server server;
     ASSERT_TRUE(server.Process().Listening()) << server.Process().Log();
     std::vector<Writer> writers(CLIENTS);

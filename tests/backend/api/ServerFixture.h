@@ -79,8 +79,9 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 // One server with its database and secrets; the server dies with it.
 class Server {
 public:
-    Server() : db(TestDatabase::Sqlite()) {
-        const auto folder = std::filesystem::path(db.Url().substr(7)).parent_path();
+    explicit Server(TestDatabase database = TestDatabase::Sqlite())
+        : db(std::move(database)), files(TestDatabase::Sqlite()) {
+        const auto folder = std::filesystem::path(files.Url().substr(7)).parent_path();
         secretFile = (folder / "secret").string();
         keyFile = (folder / "provider-key").string();
         WriteFile(secretFile, SECRET + "\n");
@@ -112,6 +113,7 @@ public:
 
 private:
     TestDatabase db;
+    TestDatabase files;   // a private folder for the secrets, whatever the engine
     std::string secretFile;
     std::string keyFile;
     std::unique_ptr<CloudProcess> process;
