@@ -121,7 +121,7 @@ TEST_F(LayoutTest, NestedGroupsSettleWidthsBeforeWrappedTextHeights) {
     LayoutRebuilder::ForceRebuildLayoutImmediate(*column);
     EXPECT_FLOAT_EQ(RectMath::Size(*row).y, 80);
     EXPECT_FLOAT_EQ(RectMath::Size(*label).x, 300);
-    const float wrappedHeight = Text::EstimateSize(*t, 300).y;
+    const float wrappedHeight = t->PreferredSize(300).y;  // by whichever measurer is installed
     EXPECT_GT(wrappedHeight, t->PreferredSize().y);  // really wrapped
     EXPECT_FLOAT_EQ(RectMath::Size(*label).y, wrappedHeight);
     EXPECT_FLOAT_EQ(RectMath::Size(*column).y, 80 + wrappedHeight);
