@@ -136,6 +136,16 @@ std::string LoggedPath(const std::string& path) {
     return out;
 }
 
+// httplib routes are regular expressions; the studio's paths are literal.
+std::string Literal(std::string_view path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '.') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 std::string DbPath(const httplib::Request& req) { return req.matches.size() > 1 ? req.matches[1].str() : ""; }
 
 const char* StatusCode(int status) {
@@ -297,11 +307,11 @@ void CloudServer::Routes() {
         Reply(res, 200, {{"ok", true}});
     });
 
-    http->Get(std::string(TIME_PATH), [](const Request&, Response& res) {
+    http->Get(Literal(TIME_PATH), [](const Request&, Response& res) {
         res.set_content(StudioWeb::TimeText(std::chrono::system_clock::now()), "text/plain");
     });
     for (const auto path : {TERMS_PATH, PRIVACY_PATH}) {
-        http->Get(std::string(path), [this](const Request& req, Response& res) {
+        http->Get(Literal(path), [this](const Request& req, Response& res) {
             auto page = web.Page(req.path);
             if (!page) return Refuse(res, ApiError{404, "not-found", "the page is not installed on this server"});
             res.set_content(*page, "text/html; charset=utf-8");

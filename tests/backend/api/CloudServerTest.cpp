@@ -328,6 +328,7 @@ TEST_F(CloudServerTest, StudioWebAnswersTheTimeAndThePolicyPages) {
         EXPECT_NE(reply.text.find("<html"), std::string::npos) << page;
     }
     EXPECT_EQ(client.Get("/docs/../secret").status, 404);
+    EXPECT_EQ(client.Get("/docs/gettimeXphp").status, 404);
 }
 
 TEST_F(CloudServerTest, RequestLogShowsRequestsButNoTokenOrCode) {
