@@ -12,24 +12,21 @@ constexpr std::size_t MAX_BATCH_BYTES = 2 * MAX_REQUEST_BYTES;
 GroupCommitStore::GroupCommitStore(std::size_t maxPathBytes, std::size_t maxBatch)
     : maxPathBytes(maxPathBytes), maxBatch(maxBatch) {}
 
-GroupCommitStore::~GroupCommitStore() { StopWriters(); }
+GroupCommitStore::~GroupCommitStore() { Drain(); }
 
-void GroupCommitStore::StartWriters(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) writers.emplace_back([this, i] { WriterLoop(i); });
+void GroupCommitStore::OpenForWrites(std::size_t slots) {
+    std::lock_guard lock(mutex);
+    slotBusy.assign(slots, false);
 }
 
-void GroupCommitStore::StopWriters() {
-    {
-        std::lock_guard lock(mutex);
-        closing = true;
-    }
-    wake.notify_all();
-    for (std::thread& writer : writers) {
-        if (writer.joinable()) writer.join();
-    }
+void GroupCommitStore::Drain() {
+    std::unique_lock lock(mutex);
+    closing = true;
+    // Callers already queued lead their own batches; wait for them all.
+    changed.wait(lock, [&] { return queue.empty() && leading == 0; });
 }
 
-void GroupCommitStore::Close() { StopWriters(); }
+void GroupCommitStore::Close() { Drain(); }
 
 Result<nlohmann::json> GroupCommitStore::Read(std::string_view path) {
     Result<std::vector<std::string>> keys = Paths::Split(path);
@@ -68,37 +65,46 @@ Result<> GroupCommitStore::Submit(Result<std::vector<rows::Prepared>> prepared) 
     for (const rows::Prepared& write : pending.writes) pending.bytes += write.bytes;
 
     std::unique_lock lock(mutex);
-    if (closing) return Error::Unavailable;
+    if (closing || slotBusy.empty()) return Error::Unavailable;
     queue.push_back(&pending);
-    wake.notify_one();
-    finished.wait(lock, [&] { return pending.done; });
+    while (!pending.done) {
+        // Lead only while the own write still waits in the queue: once a
+        // leader has taken it, leading someone else's batch would only
+        // delay this caller's answer.
+        if (!pending.taken && leading < slotBusy.size()) {
+            Lead(lock);  // commits the oldest queued writes, this caller's among them if they fit
+        } else {
+            changed.wait(lock);
+        }
+    }
     return pending.result;
 }
 
-void GroupCommitStore::WriterLoop(std::size_t writer) {
-    std::unique_lock lock(mutex);
-    while (true) {
-        wake.wait(lock, [&] { return !queue.empty() || closing; });
-        if (queue.empty()) return;  // closing, and every request handed in is committed
-        std::vector<Pending*> batch;
-        std::size_t bytes = 0;
-        while (!queue.empty() && batch.size() < maxBatch &&
-               (batch.empty() || bytes + queue.front()->bytes <= MAX_BATCH_BYTES)) {
-            bytes += queue.front()->bytes;
-            batch.push_back(queue.front());
-            queue.pop_front();
-        }
-        lock.unlock();
-        try {
-            CommitBatch(batch, writer);
-        } catch (const std::exception& e) {
-            spdlog::error("store: commit failed: {}", e.what());
-            for (Pending* pending : batch) pending->result = Error::Storage;
-        }
-        lock.lock();
-        for (Pending* pending : batch) pending->done = true;
-        finished.notify_all();
+void GroupCommitStore::Lead(std::unique_lock<std::mutex>& lock) {
+    std::size_t slot = 0;
+    while (slotBusy[slot]) ++slot;
+    slotBusy[slot] = true;
+    ++leading;
+    std::vector<Pending*> batch;
+    std::size_t bytes = 0;
+    while (!queue.empty() && batch.size() < maxBatch && (batch.empty() || bytes + queue.front()->bytes <= MAX_BATCH_BYTES)) {
+        bytes += queue.front()->bytes;
+        queue.front()->taken = true;
+        batch.push_back(queue.front());
+        queue.pop_front();
     }
+    lock.unlock();
+    try {
+        CommitBatch(batch, slot);
+    } catch (const std::exception& e) {
+        spdlog::error("store: commit failed: {}", e.what());
+        for (Pending* pending : batch) pending->result = Error::Storage;
+    }
+    lock.lock();
+    for (Pending* pending : batch) pending->done = true;
+    slotBusy[slot] = false;
+    --leading;
+    changed.notify_all();
 }
 
 }  // namespace backend

@@ -13,8 +13,9 @@ namespace backend {
 namespace {
 
 constexpr std::size_t MAX_BATCH = 256;
-// Writer connections: while one waits for its commit to reach disk, the
-// others run their statements, and the server flushes their commits together.
+// Writer connections (group-commit slots): while one waits for its commit
+// to reach disk, the others run their statements, and the server flushes
+// their commits together.
 constexpr std::size_t WRITERS = 4;
 constexpr std::size_t MAX_IDLE_READERS = 32;
 constexpr int MAX_CONFLICT_RETRIES = 8;
@@ -249,7 +250,7 @@ std::uint16_t ReadInt2(const char* bytes) {
 PostgresTreeStore::PostgresTreeStore(std::string conninfo)
     : GroupCommitStore(POSTGRES_MAX_PATH_BYTES, MAX_BATCH), conninfo(std::move(conninfo)) {}
 
-PostgresTreeStore::~PostgresTreeStore() { StopWriters(); }
+PostgresTreeStore::~PostgresTreeStore() { Drain(); }
 
 Result<std::unique_ptr<TreeStore>> PostgresTreeStore::Open(const std::string& conninfo) {
     std::unique_ptr<PostgresTreeStore> store(new PostgresTreeStore(conninfo));
@@ -260,7 +261,7 @@ Result<std::unique_ptr<TreeStore>> PostgresTreeStore::Open(const std::string& co
     std::unique_ptr<Connection> reader = store->Connect(false);
     if (!reader) return Error::Unavailable;
     store->idleReaders.push_back(std::move(reader));
-    store->StartWriters(WRITERS);
+    store->OpenForWrites(WRITERS);
     return std::unique_ptr<TreeStore>(std::move(store));
 }
 

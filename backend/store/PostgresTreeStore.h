@@ -1,8 +1,8 @@
 #pragma once
 // The tree in PostgreSQL (or any engine speaking its protocol), through
 // libpq: the same one-row-per-leaf table, path as bytea so the primary key
-// orders bytewise. A few writer connections, each driven by a group-commit
-// thread, send each batch as one pipelined transaction that first takes
+// orders bytewise. A few writer connections (the group-commit slots) each
+// send a batch as one pipelined transaction that first takes
 // advisory locks on the nodes it writes (so overlapping writes, from this
 // server or another, take turns); reads use a pool of connections.
 #include "backend/store/GroupCommitStore.h"
@@ -36,7 +36,7 @@ private:
     Error RunTransaction(const std::vector<Pending*>& batch, std::size_t writer);
 
     const std::string conninfo;
-    std::vector<std::unique_ptr<Connection>> writerConnections;  // one per writer thread
+    std::vector<std::unique_ptr<Connection>> writerConnections;  // one per group-commit slot
     std::mutex readersMutex;
     std::vector<std::unique_ptr<Connection>> idleReaders;
 };

@@ -105,7 +105,7 @@ std::string Column(sqlite3_stmt* statement, int index) {
 SqliteTreeStore::SqliteTreeStore(std::string file)
     : GroupCommitStore(std::numeric_limits<std::size_t>::max(), MAX_BATCH), file(std::move(file)) {}
 
-SqliteTreeStore::~SqliteTreeStore() { StopWriters(); }
+SqliteTreeStore::~SqliteTreeStore() { Drain(); }
 
 Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file) {
     std::unique_ptr<SqliteTreeStore> store(new SqliteTreeStore(file));
@@ -143,7 +143,7 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
     if (!reader) return Error::Unavailable;
     store->idleReaders.push_back(std::move(reader));
 
-    store->StartWriters(1);  // SQLite has one writer at a time anyway
+    store->OpenForWrites(1);  // SQLite has one writer at a time anyway
     return std::unique_ptr<TreeStore>(std::move(store));
 }
 

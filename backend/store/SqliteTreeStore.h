@@ -1,8 +1,8 @@
 #pragma once
 // The tree on a SQLite file: WAL journal, synchronous=FULL (an acknowledged
-// write survives a crash or power cut), one writer connection driven by the
-// group-commit thread, and a pool of reader connections that never wait
-// for the writer.
+// write survives a crash or power cut), one writer connection used by
+// whichever caller leads the current group commit, and a pool of reader
+// connections that never wait for the writer.
 #include "backend/store/GroupCommitStore.h"
 
 #include <memory>
