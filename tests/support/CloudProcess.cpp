@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +82,9 @@ std::string CloudProcess::Binary() {
 
 CloudProcess::CloudProcess(std::vector<std::string> args, std::map<std::string, std::string> env)
     : logFile(TempLogFile()) {
-    std::vector<std::string> argv{Binary(), "serve", "--listen", "127.0.0.1:0"};
+    std::vector<std::string> argv{Binary(), "serve"};
+    // A caller's own --listen (a restart on a known port) replaces the free port.
+    if (std::find(args.begin(), args.end(), "--listen") == args.end()) argv.insert(argv.end(), {"--listen", "127.0.0.1:0"});
     argv.insert(argv.end(), args.begin(), args.end());
     auto childEnv = ChildEnvironment(env);
     auto argvPointers = Pointers(argv);

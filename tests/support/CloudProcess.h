@@ -13,7 +13,8 @@
 
 class CloudProcess {
 public:
-    // Runs `scratch-cloud serve --listen 127.0.0.1:0 <args>` and waits (bounded)
+    // Runs `scratch-cloud serve --listen 127.0.0.1:0 <args>` (args may name
+    // their own --listen 127.0.0.1:PORT instead) and waits (bounded)
     // for its "listening on" line. env: extra variables for the child; the
     // parent's SCRATCH_CLOUD_SECRET and SCRATCH_GAMESERVICES_KEY are never passed on.
     explicit CloudProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {});

@@ -1,0 +1,27 @@
+#include "platform/cloud/Cloud.h"
+
+#include "platform/cloud/EmbeddedCloud.h"
+#include "platform/cloud/RemoteCloud.h"
+
+namespace {
+template <typename T>
+Cloud Share(std::unique_ptr<T> client) {
+    std::shared_ptr<T> shared = std::move(client);
+    Cloud cloud;
+    cloud.database = shared;
+    cloud.auth = shared;
+    return cloud;
+}
+}  // namespace
+
+Cloud OpenCloud(const std::string& dataDir, const std::string& cloudUrl, const std::string& assetsDir) {
+    std::string error;
+    if (cloudUrl.empty()) {
+        if (auto embedded = EmbeddedCloud::Open(dataDir, assetsDir + "/cloud", error)) return Share(std::move(embedded));
+    } else if (auto remote = RemoteCloud::Open(dataDir, cloudUrl, error)) {
+        return Share(std::move(remote));
+    }
+    Cloud failed;
+    failed.error = error;
+    return failed;
+}

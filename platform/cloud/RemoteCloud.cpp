@@ -1,0 +1,512 @@
+#include "platform/cloud/RemoteCloud.h"
+
+#include <sodium.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/time/MainThread.h"
+#include "platform/cloud/DeviceFiles.h"
+#include "platform/cloud/JsonSnapshot.h"
+
+namespace {
+constexpr std::int64_t REFRESH_MARGIN_SECONDS = 60;   // trade the ID token a little before it runs out
+constexpr int SERVER_FAILURES_BEFORE_DROP = 3;        // a 500 may pass (a full disk); three in a row will not
+constexpr std::size_t APPENDS_PER_CHECKPOINT = 512;
+
+std::string ErrorCode(const HttpResponse& response) {
+    const auto body = nlohmann::json::parse(response.body, nullptr, false);
+    if (!body.is_object() || !body.contains("error") || !body["error"].is_object()) return {};
+    return body["error"].value("code", "");
+}
+
+// "code: message" from a refusal, as the faulted results and log lines say it.
+std::string Describe(const HttpResponse& response) {
+    if (!response.Answered()) return "unavailable: cannot reach the cloud (" + response.error + ")";
+    const auto body = nlohmann::json::parse(response.body, nullptr, false);
+    if (body.is_object() && body.contains("error") && body["error"].is_object()) {
+        return body["error"].value("code", "error") + ": " + body["error"].value("message", "");
+    }
+    return "http " + std::to_string(response.status);
+}
+
+HttpResponse NotSignedIn() {
+    HttpResponse response;
+    response.status = 401;
+    response.body = R"({"error":{"status":401,"code":"unauthenticated","message":"sign in first"}})";
+    return response;
+}
+
+std::string DbTarget(const std::string& path) {
+    std::string target = "/v1/db/";
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (start != 0) target += '/';
+        target += HttpClient::EncodeSegment(std::string_view(path).substr(start, slash - start));
+        start = slash + 1;
+    }
+    return target;
+}
+
+std::string ShortHash(const std::string& text) {
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    char hex[sizeof hash * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return std::string(hex, 16);
+}
+
+std::string TrimSlash(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+AuthResult Faulted(std::string why) {
+    AuthResult result;
+    result.status = TaskStatus::Faulted;
+    result.error = std::move(why);
+    return result;
+}
+
+AuthResult Completed(std::optional<CloudUser> user) {
+    AuthResult result;
+    result.status = TaskStatus::Completed;
+    result.user = std::move(user);
+    return result;
+}
+
+AuthResult Cancelled() {
+    AuthResult result;
+    result.status = TaskStatus::Cancelled;
+    result.error = "the cloud client closed";
+    return result;
+}
+
+// A typed leaf as the server takes it (?kind=K and a JSON scalar); none when
+// no server could store it, so it is refused here and never queued.
+std::optional<std::pair<std::string, nlohmann::json>> Leaf(const CloudValue& value) {
+    switch (value.index()) {
+        case 0: {
+            const auto& text = std::get<std::string>(value);
+            try {
+                (void)nlohmann::json(text).dump();   // strict: refuses text that is not UTF-8
+            } catch (const nlohmann::json::exception&) {
+                return std::nullopt;
+            }
+            return std::pair{std::string("text"), nlohmann::json(text)};
+        }
+        case 1: return std::pair{std::string("int32"), nlohmann::json(std::get<std::int32_t>(value))};
+        case 2: {
+            const double number = std::get<double>(value);
+            if (!std::isfinite(number)) return std::nullopt;
+            return std::pair{std::string("float64"), nlohmann::json(number)};
+        }
+        case 3: {
+            const float number = std::get<float>(value);
+            if (!std::isfinite(number)) return std::nullopt;
+            // Its shortest text as a double, as the server reads a 32-bit float back.
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+            return std::pair{std::string("float32"), nlohmann::json(std::strtod(std::string(text, end).c_str(), nullptr))};
+        }
+        default: return std::pair{std::string("bool"), nlohmann::json(std::get<bool>(value))};
+    }
+}
+}  // namespace
+
+std::string RemoteCloud::FilePrefix(const std::string& dataDir, const std::string& baseUrl) {
+    return dataDir + "/cloud-remote-" + ShortHash(TrimSlash(baseUrl));
+}
+
+std::unique_ptr<RemoteCloud> RemoteCloud::Open(const std::string& dataDir, const std::string& baseUrl,
+                                               std::string& error, Options options) {
+    if (!HttpClient::IsBaseUrl(baseUrl)) {
+        error = "the cloud address must be http(s)://host[:port], got \"" + baseUrl + "\"";
+        return nullptr;
+    }
+    if (sodium_init() < 0) {
+        error = "libsodium cannot start";
+        return nullptr;
+    }
+    if (!DeviceFiles::EnsureFolder(dataDir, error)) return nullptr;
+    const std::string prefix = FilePrefix(dataDir, baseUrl);
+    auto queue = WriteQueue::Open(prefix + "-queue.db", error);
+    if (!queue) return nullptr;
+    if (!options.clock) {
+        options.clock = [] {
+            return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
+    }
+    return std::unique_ptr<RemoteCloud>(new RemoteCloud(TrimSlash(baseUrl), prefix, std::move(queue), std::move(options)));
+}
+
+RemoteCloud::RemoteCloud(std::string baseUrlIn, std::string prefix, std::unique_ptr<WriteQueue> queueIn, Options optionsIn)
+    : baseUrl(std::move(baseUrlIn)),
+      options(std::move(optionsIn)),
+      session(prefix + "-session.json"),
+      queue(std::move(queueIn)),
+      http(baseUrl, options.http),
+      worker([this] { Run(); }) {}
+
+RemoteCloud::~RemoteCloud() {
+    closing = true;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    http.Stop();
+    worker.join();
+    for (auto& task : tasks) {
+        if (task.cancel) task.cancel();
+    }
+}
+
+std::int64_t RemoteCloud::Now() const { return options.clock(); }
+
+std::size_t RemoteCloud::QueuedWrites() const { return queue->Size(); }
+
+std::optional<CloudUser> RemoteCloud::CurrentUser() const { return session.User(); }
+
+// ---- the worker --------------------------------------------------------------
+
+void RemoteCloud::Schedule(Task task) {
+    {
+        std::lock_guard lock(mutex);
+        if (!stopping) {
+            tasks.push_back(std::move(task));
+            task = {};
+        }
+    }
+    if (task.cancel) task.cancel();   // closing: it would never run
+    wake.notify_one();
+}
+
+void RemoteCloud::Run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (!tasks.empty()) {
+            Task task = std::move(tasks.front());
+            tasks.pop_front();
+            lock.unlock();
+            task.run();
+            lock.lock();
+            continue;
+        }
+        const bool waiting = queue->Size() > 0;
+        if (waiting && std::chrono::steady_clock::now() >= retryAt) {
+            lock.unlock();
+            const Sent sent = SendFront();
+            lock.lock();
+            if (sent == Sent::Later) {
+                pause = pause.count() == 0 ? options.firstRetry : std::min(pause * 2, options.longestRetry);
+                retryAt = std::chrono::steady_clock::now() + pause;
+            } else {
+                pause = std::chrono::milliseconds(0);
+            }
+            continue;
+        }
+        if (appendsSinceCheckpoint >= APPENDS_PER_CHECKPOINT) {
+            appendsSinceCheckpoint = 0;
+            lock.unlock();
+            queue->Checkpoint();
+            lock.lock();
+            continue;
+        }
+        if (waiting) wake.wait_until(lock, retryAt);
+        else wake.wait(lock);
+    }
+}
+
+HttpResponse RemoteCloud::AsUser(const std::string& method, const std::string& target, const std::string& body) {
+    auto current = session.Get();
+    if (!current) return NotSignedIn();
+    if (Now() >= current->idExpiresAt - REFRESH_MARGIN_SECONDS) {
+        const Renewal renewal = RenewSession();
+        if (renewal == Renewal::Unreachable) return HttpResponse{0, {}, "the session could not be renewed"};
+        if (renewal == Renewal::SignedOut) return NotSignedIn();
+        current = session.Get();
+        if (!current) return NotSignedIn();
+    }
+    HttpResponse response = http.Send(method, target, body, current->idToken);
+    if (response.status == 401) {
+        const std::string code = ErrorCode(response);
+        if (code == "invalid-token") {
+            const Renewal renewal = RenewSession();
+            if (renewal == Renewal::Unreachable) return HttpResponse{0, {}, "the session could not be renewed"};
+            if (renewal == Renewal::SignedOut || !(current = session.Get())) return NotSignedIn();
+            response = http.Send(method, target, body, current->idToken);
+        } else if (code == "user-deleted") {
+            EndSession("the account no longer exists");
+        }
+    }
+    return response;
+}
+
+RemoteCloud::Renewal RemoteCloud::RenewSession() {
+    const auto current = session.Get();
+    if (!current) return Renewal::SignedOut;
+    const HttpResponse response =
+        http.Send("POST", "/v1/auth/refresh", nlohmann::json{{"refreshToken", current->refreshToken}}.dump());
+    if (response.status == 200) {
+        const auto answer = nlohmann::json::parse(response.body, nullptr, false);
+        if (answer.is_object() && answer.value("uid", "") == current->uid) {
+            SavedSession fresh = *current;
+            fresh.displayName = answer.value("displayName", current->displayName);
+            fresh.idToken = answer.value("idToken", "");
+            fresh.refreshToken = answer.value("refreshToken", current->refreshToken);
+            fresh.idExpiresAt = Now() + answer.value("expiresIn", std::int64_t{0});
+            if (!fresh.idToken.empty()) return session.Renew(fresh) ? Renewal::Renewed : Renewal::SignedOut;
+        }
+        LOG_WARN("cloud: the server's answer to a session renewal is unusable");
+        return Renewal::Unreachable;
+    }
+    if (response.status == 401) {
+        EndSession(Describe(response));
+        return Renewal::SignedOut;
+    }
+    LOG_WARN("cloud: the session could not be renewed now: {}", Describe(response));
+    return Renewal::Unreachable;
+}
+
+void RemoteCloud::EndSession(const std::string& why) {
+    LOG_WARN("cloud: signed out: {}", why);
+    if (session.Forget()) OnStateChanged.Invoke();
+}
+
+RemoteCloud::Sent RemoteCloud::SendFront() {
+    const auto write = queue->Front();
+    if (!write) return Sent::Done;
+    const auto current = session.Get();
+    if (!current || current->uid != write->uid) {
+        LOG_WARN("cloud: a queued write to \"{}\" is dropped: its user is no longer signed in", write->path);
+        queue->PopFront(write->seq);
+        return Sent::Dropped;
+    }
+    queue->MakeDurable(write->seq);   // never sent unless it survives a power cut (see WriteQueue.h)
+    std::string target = DbTarget(write->path);
+    if (write->op == QueuedWrite::Op::SetValue) target += "?kind=" + write->kind;
+    const HttpResponse response =
+        AsUser(write->op == QueuedWrite::Op::Remove ? "DELETE" : "PUT", target, write->Body());
+    if (response.status == 200) {
+        serverFailures = 0;
+        queue->PopFront(write->seq);
+        return Sent::Done;
+    }
+    if (!response.Answered() || response.status == 503) {
+        if (pause.count() == 0) LOG_INFO("cloud: writes wait for the server: {}", Describe(response));
+        return Sent::Later;
+    }
+    if (response.status >= 500 && ++serverFailures < SERVER_FAILURES_BEFORE_DROP) return Sent::Later;
+    serverFailures = 0;
+    LOG_WARN("cloud: write to \"{}\" refused by the server and dropped: {}", write->path, Describe(response));
+    queue->PopFront(write->seq);
+    return Sent::Dropped;
+}
+
+bool RemoteCloud::SendWritesOf(const std::string& uid) {
+    while (queue->HasWritesOf(uid)) {
+        if (closing || SendFront() == Sent::Later) return false;
+    }
+    return true;
+}
+
+void RemoteCloud::Adopt(const HttpResponse& response) {
+    const auto answer = nlohmann::json::parse(response.body, nullptr, false);
+    SavedSession fresh;
+    if (answer.is_object()) {
+        fresh.uid = answer.value("uid", "");
+        fresh.displayName = answer.value("displayName", "");
+        fresh.idToken = answer.value("idToken", "");
+        fresh.refreshToken = answer.value("refreshToken", "");
+        fresh.idExpiresAt = Now() + answer.value("expiresIn", std::int64_t{0});
+    }
+    if (fresh.uid.empty() || fresh.idToken.empty() || fresh.refreshToken.empty()) return;
+    session.Set(fresh);
+    OnStateChanged.Invoke();
+}
+
+void RemoteCloud::SignIn(const std::string& target, const std::string& body, AuthCallback done) {
+    if (const auto current = session.Get(); current && !SendWritesOf(current->uid)) {
+        if (done) done(Faulted("unavailable: the signed-in user's writes could not be sent yet"));
+        return;
+    }
+    const HttpResponse response = http.Send("POST", target, body);
+    if (response.status != 200) {
+        if (done) done(Faulted(Describe(response)));
+        return;
+    }
+    Adopt(response);
+    auto user = session.User();
+    if (!done) return;
+    if (!user) done(Faulted("internal: the server's session answer is unusable"));
+    else done(Completed(std::move(user)));
+}
+
+// ---- database ------------------------------------------------------------------
+
+void RemoteCloud::Read(const std::string& path, ReadCallback done) {
+    auto deliver = [done](ReadResult result) {
+        if (done) MainThread::Post([done, result = std::move(result)] { done(result); });
+    };
+    Schedule({[this, path, deliver] {
+                  ReadResult result;
+                  const HttpResponse response = AsUser("GET", DbTarget(path));
+                  const auto node = response.status == 200 ? nlohmann::json::parse(response.body, nullptr, false)
+                                                           : nlohmann::json(nlohmann::json::value_t::discarded);
+                  if (response.status == 200 && !node.is_discarded()) {
+                      std::vector<QueuedWrite> mine;
+                      const auto current = session.Get();
+                      for (auto& write : queue->Snapshot()) {
+                          if (current && write.uid == current->uid) mine.push_back(std::move(write));
+                      }
+                      result.status = TaskStatus::Completed;
+                      result.snapshot = JsonSnapshot::FromJson(OverlayWrites(node, path, mine), CloudPath::LastSegment(path));
+                      std::lock_guard lock(mutex);
+                      retryAt = {};   // the server answers: waiting writes need not wait out their pause
+                  } else {
+                      result.error = response.status == 200 ? "internal: the server's answer is not JSON" : Describe(response);
+                  }
+                  deliver(std::move(result));
+              },
+              [deliver] {
+                  ReadResult result;
+                  result.error = "unavailable: the cloud client closed";
+                  deliver(std::move(result));
+              }});
+}
+
+void RemoteCloud::Enqueue(QueuedWrite write) {
+    const auto current = session.Get();
+    if (!current) {
+        LOG_WARN("cloud: write to \"{}\" dropped: no user is signed in", write.path);
+        return;
+    }
+    write.uid = current->uid;
+    queue->Append(write);
+    ++appendsSinceCheckpoint;
+    { std::lock_guard lock(mutex); }   // the worker is either before its check or waiting: no lost wake-up
+    wake.notify_one();
+}
+
+void RemoteCloud::Set(const std::string& path, const CloudValue& value) {
+    const auto leaf = Leaf(value);
+    if (!leaf) {
+        LOG_WARN("cloud: write to \"{}\" dropped: a number that is not finite or text that is not UTF-8", path);
+        return;
+    }
+    QueuedWrite write;
+    write.op = QueuedWrite::Op::SetValue;
+    write.path = path;
+    write.kind = leaf->first;
+    write.value = leaf->second;
+    Enqueue(std::move(write));
+}
+
+void RemoteCloud::SetRawJson(const std::string& path, std::string_view json) {
+    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    if (parsed.is_discarded()) {
+        LOG_WARN("cloud: write to \"{}\" ignored: not valid JSON", path);
+        return;
+    }
+    QueuedWrite write;
+    write.op = QueuedWrite::Op::SetRaw;
+    write.path = path;
+    write.value = JsonSnapshot::Normalise(parsed);
+    Enqueue(std::move(write));
+}
+
+void RemoteCloud::Remove(const std::string& path) {
+    QueuedWrite write;
+    write.op = QueuedWrite::Op::Remove;
+    write.path = path;
+    Enqueue(std::move(write));
+}
+
+// ---- authentication -------------------------------------------------------------
+
+void RemoteCloud::SignInAnonymously(AuthCallback done) {
+    Schedule({[this, done] { SignIn("/v1/auth/anonymous", "", done); },
+              [done] {
+                  if (done) done(Cancelled());
+              }});
+}
+
+void RemoteCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
+    if (credential.provider != "game-services") {
+        Schedule({[done] {
+                      if (done) done(Faulted("invalid-credential: unknown sign-in provider"));
+                  },
+                  [done] {
+                      if (done) done(Cancelled());
+                  }});
+        return;
+    }
+    const std::string body = nlohmann::json{{"code", credential.secret}}.dump();
+    Schedule({[this, body, done] { SignIn("/v1/auth/credential", body, done); },
+              [done] {
+                  if (done) done(Cancelled());
+              }});
+}
+
+void RemoteCloud::LinkWithCredential(const CloudUser& user, const Credential& credential, AuthCallback done) {
+    const std::string uid = user.userId;
+    const std::string body = nlohmann::json{{"code", credential.secret}}.dump();
+    const bool known = credential.provider == "game-services";
+    Schedule({[this, uid, body, known, done] {
+                  AuthResult result;
+                  const auto current = session.Get();
+                  if (!current || current->uid != uid) {
+                      result = Faulted("unauthenticated: that user is not signed in on this device");
+                  } else if (!known) {
+                      result = Faulted("invalid-credential: unknown sign-in provider");
+                  } else {
+                      const HttpResponse response = AsUser("POST", "/v1/auth/link", body);
+                      const auto answer = nlohmann::json::parse(response.body, nullptr, false);
+                      if (response.status != 200 || !answer.is_object()) {
+                          result = Faulted(Describe(response));
+                      } else {
+                          session.SetDisplayName(uid, answer.value("displayName", ""));
+                          OnStateChanged.Invoke();
+                          result = Completed(session.User());
+                      }
+                  }
+                  if (done) done(result);
+              },
+              [done] {
+                  if (done) done(Cancelled());
+              }});
+}
+
+void RemoteCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
+    const std::string uid = user.userId;
+    Schedule({[this, uid, done] {
+                  AuthResult result;
+                  const auto current = session.Get();
+                  if (!current || current->uid != uid) {
+                      result = Faulted("unauthenticated: that user is not signed in on this device");
+                  } else if (!SendWritesOf(uid)) {
+                      result = Faulted("unavailable: the writes queued before the deletion could not be sent yet");
+                  } else {
+                      const HttpResponse response = AsUser("DELETE", "/v1/auth/user");
+                      if (response.status == 200 || ErrorCode(response) == "user-deleted") {
+                          if (session.Forget()) OnStateChanged.Invoke();
+                          result = Completed(std::nullopt);
+                      } else {
+                          result = Faulted(Describe(response));
+                      }
+                  }
+                  if (done) done(result);
+              },
+              [done] {
+                  if (done) done(Cancelled());
+              }});
+}
+
+void RemoteCloud::SignOut() {
+    if (session.Forget()) OnStateChanged.Invoke();
+}

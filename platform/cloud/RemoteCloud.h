@@ -1,0 +1,123 @@
+#pragma once
+// The cloud on a scratch-cloud server: its REST API over HTTP+JSON, every
+// call made by one worker thread of this client.
+//
+// Writes are fire-and-forget and never lost to the network: Set, SetRawJson
+// and Remove first append the write to a queue on the device (WriteQueue)
+// and return; the worker sends the queue in order. A write the server
+// cannot take now (no connection, 503) stays at the front and is retried
+// with a growing pause, also after the app restarts; one the server
+// refuses (any other 4xx, or a 5xx three times) is dropped with a log line,
+// so one bad write never holds up the rest. A read answers what the server
+// holds with this device's waiting writes laid over it, so the device sees
+// its own writes at once, sent or not.
+//
+// Threads: call from the main thread (CurrentUser() from any). Read
+// completions are posted to the main thread (MainThread::Post). Auth
+// completions and OnStateChanged run on the worker thread, as the
+// interface allows; a handler posts what it does to the game.
+//
+// Before the signed-in user changes (sign-in, deletion) the worker sends
+// that user's waiting writes; a removal queued before DeleteUser reaches
+// the server before the account goes, while its token is still good.
+// If they cannot be sent, the auth call is faulted and nothing changes.
+//
+// Files in the data folder, per server (NAME = cloud-remote-<hash of the URL>):
+//   NAME-session.json   the signed-in session (0600)
+//   NAME-queue.db       the waiting writes (with its -wal and -shm)
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/cloud/AuthService.h"
+#include "platform/cloud/CloudDatabase.h"
+#include "platform/cloud/CloudSession.h"
+#include "platform/cloud/WriteQueue.h"
+#include "platform/http/HttpClient.h"
+
+class RemoteCloud final : public CloudDatabase, public AuthService {
+public:
+    struct Options {
+        std::function<std::int64_t()> clock;              // unix seconds, for token expiry; the system clock when empty
+        std::chrono::milliseconds firstRetry{250};        // pause after the first failed send; doubles each time
+        std::chrono::milliseconds longestRetry{30000};    // the longest pause between sends
+        HttpOptions http;
+    };
+
+    // Null (and error) when baseUrl is not "http(s)://host[:port]" or the
+    // data folder cannot hold the session and queue. Needs no network.
+    static std::unique_ptr<RemoteCloud> Open(const std::string& dataDir, const std::string& baseUrl,
+                                             std::string& error, Options options);
+    static std::unique_ptr<RemoteCloud> Open(const std::string& dataDir, const std::string& baseUrl,
+                                             std::string& error) {
+        return Open(dataDir, baseUrl, error, Options{});
+    }
+    ~RemoteCloud() override;   // stops the worker; waiting writes stay queued on the device
+
+    static std::string FilePrefix(const std::string& dataDir, const std::string& baseUrl);  // dataDir + "/cloud-remote-<hash>"
+
+    std::size_t QueuedWrites() const;   // writes this device has not yet had taken by the server
+
+    // CloudDatabase
+    void Read(const std::string& path, ReadCallback done) override;
+    void Set(const std::string& path, const CloudValue& value) override;
+    void SetRawJson(const std::string& path, std::string_view json) override;
+    void Remove(const std::string& path) override;
+
+    // AuthService
+    std::optional<CloudUser> CurrentUser() const override;
+    void SignInAnonymously(AuthCallback done) override;
+    void SignInWithCredential(const Credential& credential, AuthCallback done) override;
+    void LinkWithCredential(const CloudUser& user, const Credential& credential, AuthCallback done) override;
+    void DeleteUser(const CloudUser& user, AuthCallback done) override;
+    void SignOut() override;
+
+private:
+    struct Task {
+        std::function<void()> run;      // on the worker
+        std::function<void()> cancel;   // when the client closes first
+    };
+    enum class Sent { Done, Dropped, Later };
+    enum class Renewal { Renewed, SignedOut, Unreachable };
+
+    RemoteCloud(std::string baseUrl, std::string prefix, std::unique_ptr<WriteQueue> queue, Options options);
+
+    void Enqueue(QueuedWrite write);
+    void Schedule(Task task);
+    void Run();                                   // the worker's loop
+
+    // Worker only.
+    HttpResponse AsUser(const std::string& method, const std::string& target, const std::string& body = {});
+    Renewal RenewSession();
+    void EndSession(const std::string& why);
+    Sent SendFront();
+    bool SendWritesOf(const std::string& uid);    // true when none of that user's writes is left waiting
+    void SignIn(const std::string& target, const std::string& body, AuthCallback done);
+    void Adopt(const HttpResponse& response);     // a session answer becomes the current session
+    std::int64_t Now() const;
+
+    const std::string baseUrl;
+    Options options;
+    CloudSession session;
+    std::unique_ptr<WriteQueue> queue;
+    HttpClient http;
+
+    mutable std::mutex mutex;                     // guards the fields below
+    std::condition_variable wake;
+    std::deque<Task> tasks;
+    bool stopping = false;
+    std::chrono::steady_clock::time_point retryAt{};
+    std::chrono::milliseconds pause{0};
+    int serverFailures = 0;                       // 5xx other than 503 for the front write
+    std::atomic<std::size_t> appendsSinceCheckpoint{0};
+    std::atomic<bool> closing{false};             // set first by the destructor: long sends stop early
+    std::thread worker;                           // last: starts once everything above is ready
+};
