@@ -33,6 +33,15 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> ctl) {
     }
 }
 
+void Animator::Configure(const LayoutProps& p) {
+    if (!p.Has("controller")) p.Fail("controller", "is required: the asset path of a controller file");
+    const std::string path = p.String("controller", "");
+    std::string error;
+    auto ctl = AnimatorController::FindAsset(path, &error);
+    if (!ctl) p.Fail("controller", error);
+    controller = std::move(ctl);
+}
+
 void Animator::OnShow() {
     hook = GetScene().AddHook(Scene::Stage::Animate, [this](float dt) { Update(dt); });
     Restart();

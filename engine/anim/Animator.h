@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/layout/LayoutProps.h"
 #include "engine/scene/Component.h"
 #include "engine/widgets/ValueEvent.h"
 
@@ -53,6 +54,7 @@ public:
     Animator(const Animator& other);                      // a clone starts afresh with the same controller
 
     void SetController(std::shared_ptr<const AnimatorController> controller);  // restarts at its default state
+    void Configure(const LayoutProps& p);                 // layouts: "controller": "anim/jackpot.json"
     const std::shared_ptr<const AnimatorController>& Controller() const { return controller; }
 
     void SetBool(std::string_view name, bool value);      // an unknown name is logged and ignored

@@ -1,5 +1,7 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -236,7 +238,7 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFile(const std::stri
     }
     std::stringstream text;
     text << in.rdbuf();
-    const json doc = json::parse(text.str(), nullptr, false);
+    const json doc = json::parse(text.str(), nullptr, false, true);
     if (doc.is_discarded()) {
         LOG_ERROR("anim: {}: not valid JSON", path);
         return nullptr;
@@ -244,5 +246,37 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFile(const std::stri
     std::string error;
     auto ctl = FromJson(doc, path, &error);
     if (!ctl) LOG_ERROR("anim: {}: {}", path, error);
+    return ctl;
+}
+
+std::string AnimatorController::AssetsFolder() {
+    if (const char* env = std::getenv("SCRATCH_ASSETS"); env && *env) return env;
+    return std::string(SCRATCH_SOURCE_DIR) + "/assets";
+}
+
+std::shared_ptr<const AnimatorController> AnimatorController::FindAsset(const std::string& assetPath, std::string* error) {
+    static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;  // main thread only
+    const std::filesystem::path given(assetPath);
+    const std::string path = given.is_absolute() ? assetPath : AssetsFolder() + "/" + assetPath;
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open \"" + path + "\"";
+        return nullptr;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const json doc = json::parse(text.str(), nullptr, false, true);  // comments allowed, as in layouts
+    if (doc.is_discarded()) {
+        if (error) *error = path + ": not valid JSON";
+        return nullptr;
+    }
+    std::string problem;
+    auto ctl = FromJson(doc, assetPath, &problem);
+    if (!ctl) {
+        if (error) *error = path + ": " + problem;
+        return nullptr;
+    }
+    cache[path] = ctl;
     return ctl;
 }

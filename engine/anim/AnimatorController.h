@@ -71,4 +71,10 @@ struct AnimatorController {
                                                         std::string* error);
     // Reads a file; a missing or malformed file is logged with its path and gives null.
     static std::shared_ptr<AnimatorController> LoadFile(const std::string& path);
+
+    // A controller by asset path ("anim/jackpot.json", under the assets
+    // folder: $SCRATCH_ASSETS, else the source tree's assets/), read once and
+    // shared. Null (with `error` set) when it cannot be read.
+    static std::shared_ptr<const AnimatorController> FindAsset(const std::string& assetPath, std::string* error = nullptr);
+    static std::string AssetsFolder();
 };

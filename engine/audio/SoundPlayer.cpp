@@ -18,6 +18,19 @@ SoundPlayer::SoundPlayer(const SoundPlayer& o)
       playOnShow(o.playOnShow),
       mixer(o.mixer) {}
 
+void SoundPlayer::Configure(const LayoutProps& p) {
+    clipName = p.String("clip", clipName);
+    volume = p.Number("volume", volume);
+    if (volume < 0 || volume > 1) p.Fail("volume", "must be between 0 and 1");
+    pitch = p.Number("pitch", pitch);
+    if (!(pitch > 0)) p.Fail("pitch", "must be above 0");
+    loop = p.Bool("loop", loop);
+    mixerGroup = p.Enum("group", mixerGroup,
+                        {{AudioMixer::MUSIC_GROUP, std::string(AudioMixer::MUSIC_GROUP)},
+                         {AudioMixer::EFFECTS_GROUP, std::string(AudioMixer::EFFECTS_GROUP)}});
+    playOnShow = p.Bool("playOnShow", playOnShow);
+}
+
 void SoundPlayer::Play() {
     if (!clip && !clipName.empty()) {
         clip = AudioClips::Get().Find(clipName);

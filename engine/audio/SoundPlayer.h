@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/layout/LayoutProps.h"
 #include "engine/scene/Component.h"
 
 class SoundPlayer : public Component {
@@ -27,6 +28,7 @@ public:
     void Stop();
     bool IsPlaying() const;
     void SetVolume(float v);                            // also for the sound now playing
+    void Configure(const LayoutProps& p);               // layouts: "clip", "volume", "pitch", "loop", "group", "playOnShow"
 
     void OnShow() override;
     void OnHide() override;

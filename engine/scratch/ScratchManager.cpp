@@ -11,6 +11,19 @@ void ScratchManager::SetBrush(const ScratchBrush& b) {
     if (card) card->SetBrush(b);
 }
 
+void ScratchManager::Configure(const LayoutProps& p) {
+    inputEnabled = p.Bool("inputEnabled", inputEnabled);
+    if (p.Has("brushRadius") || p.Has("brushHardness")) {
+        ScratchBrush b = brush;
+        b.radius = p.Number("brushRadius", b.radius);
+        b.hardness = p.Number("brushHardness", b.hardness);
+        if (!(b.radius > 0)) p.Fail("brushRadius", "must be above 0");
+        if (b.hardness < 0 || b.hardness > 1) p.Fail("brushHardness", "must be between 0 and 1");
+        brush = b;
+        hasBrush = true;
+    }
+}
+
 void ScratchManager::Rebind() {
     card = Owner()->GetComponentInChildren<ScratchSurface>();
     progress = nullptr;

@@ -27,6 +27,7 @@ public:
     EraseProgress* Progress() const { return progress; }     // its reporter; null when absent
 
     void Rebind();                                  // find the surface and reporter again (after a change of the tree)
+    void Configure(const LayoutProps& p);           // layouts: "inputEnabled", "brushRadius", "brushHardness"
 
     void OnCreate() override;
 

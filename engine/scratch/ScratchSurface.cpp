@@ -66,6 +66,22 @@ void ScratchSurface::SetBrushScale(Vec2 scale) {
     maskDirty = true;
 }
 
+void ScratchSurface::Configure(const LayoutProps& p) {
+    foil = p.Enum("foil", foil, {{"silver", std::string("silver")}, {"gold", std::string("gold")}});
+    coverSprite = p.String("coverSprite", coverSprite);
+    coverSize = p.Vector("coverSize", coverSize);
+    pixelsPerUnit = p.Number("pixelsPerUnit", pixelsPerUnit);
+    if (!(pixelsPerUnit > 0)) p.Fail("pixelsPerUnit", "must be above 0");
+    inputEnabled = p.Bool("inputEnabled", inputEnabled);
+    ScratchBrush b = brush;
+    b.radius = p.Number("brushRadius", b.radius);
+    b.hardness = p.Number("brushHardness", b.hardness);
+    if (!(b.radius > 0)) p.Fail("brushRadius", "must be above 0");
+    if (b.hardness < 0 || b.hardness > 1) p.Fail("brushHardness", "must be between 0 and 1");
+    SetBrush(b);
+    SetBrushScale(p.Vector("brushScale", brushScale));
+}
+
 void ScratchSurface::OnCreate() {
     image = GetComponent<Image>();
     if (!image) image = Owner()->AddComponent<Image>();

@@ -24,6 +24,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/input/PointerHandler.h"
+#include "engine/layout/LayoutProps.h"
 #include "engine/render/Pixels.h"
 #include "engine/scene/Component.h"
 #include "engine/widgets/ValueEvent.h"
@@ -75,6 +76,10 @@ public:
     Vec2 CanvasToSurface(Vec2 canvasPoint) const;               // a canvas point in cover pixels
     Vec2 SurfaceToCanvas(Vec2 surfacePoint) const;
     bool PlayerCanScratch() const;                              // this flag and the manager's
+
+    // Layouts: "foil", "coverSprite", "coverSize", "pixelsPerUnit", "inputEnabled",
+    // "brushRadius", "brushHardness", "brushScale" ([x, y]).
+    void Configure(const LayoutProps& p);
 
     void OnCreate() override;
     void OnHide() override;

@@ -7,6 +7,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scratch/ScratchManager.h"
+#include "engine/scratch/ScratchReport.h"
 #include "engine/scratch/ScratchSurface.h"
 #include "engine/time/Random.h"
 #include "engine/widgets/Image.h"
@@ -281,4 +282,23 @@ TEST_F(ScratchTest, EachCloneGetsAFreshCoverOfItsOwn) {
     scene.Step(1.0 / 60);
     cloneSurface->EraseAt({200, 100});  // the clone lives on without the template
     EXPECT_EQ(cloneProgress->RecomputeNow(), cloneProgress->GetProgress());
+}
+
+TEST_F(ScratchTest, ReportListsEverySurfaceWithItsRecount) {
+    surface->EraseLine({0, 0}, {300, 160});
+    Object* hidden = canvas->AddChild("Prize");
+    hidden->rect.sizeDelta = {50, 50};
+    hidden->AddComponent<ScratchSurface>();
+    hidden->SetActive(false);
+    const auto reports = ReportScratchSurfaces(scene.Root());
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].path, "Root/Canvas/ScratchCard");
+    EXPECT_GT(reports[0].fraction, 0.0f);
+    EXPECT_EQ(reports[0].fraction, reports[0].recount);
+    EXPECT_EQ(reports[0].covered, 300 * 160);
+    EXPECT_EQ(reports[1].fraction, 0.0f);
+    const std::string text = FormatScratchReport(reports);
+    EXPECT_NE(text.find("scratch: Root/Canvas/Prize fraction=0.000000 recount=0.000000 erased=0 covered=2500\n"),
+              std::string::npos)
+        << text;
 }
