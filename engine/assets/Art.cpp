@@ -580,11 +580,16 @@ std::string FlagSequence(const std::string& code) {
     return out;
 }
 
+// About 250 flags that only the country list shows: each is drawn when first looked up.
 void BuildFlags(Builder& b) {
+    const float d = b.d;
     for (const std::string& code : CountryCodes()) {
-        Paint p(96, 90, b.d);
-        p.Emoji(FlagSequence(code), 48, 45, 90);
-        b.AddAtlas("flagsAtlas", code, p.Finish());
+        b.assets.AddToAtlasLazy("flagsAtlas", code, [code, d] {
+            Paint p(96, 90, d);
+            p.Emoji(FlagSequence(code), 48, 45, 90);
+            return Sprite{code, std::make_shared<Pixels>(p.Finish()), 1 / d, {}};
+        });
+        ++b.count;
     }
 }
 }  // namespace

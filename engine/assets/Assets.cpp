@@ -17,12 +17,26 @@ void Assets::Add(Sprite sprite) {
 void Assets::AddToAtlas(const std::string& atlas, Sprite sprite) {
     auto& names = atlases[atlas];
     if (std::find(names.begin(), names.end(), sprite.name) == names.end()) names.push_back(sprite.name);
+    lazy.erase(atlas + "/" + sprite.name);
     byPath[atlas + "/" + sprite.name] = std::move(sprite);
+}
+
+void Assets::AddToAtlasLazy(const std::string& atlas, const std::string& name, std::function<Sprite()> draw) {
+    auto& names = atlases[atlas];
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    const std::string key = atlas + "/" + name;
+    byPath.erase(key);
+    lazy[key] = std::move(draw);
 }
 
 const Sprite* Assets::Find(const std::string& path) const {
     auto it = byPath.find(path);
-    return it == byPath.end() ? nullptr : &it->second;
+    if (it != byPath.end()) return &it->second;
+    auto pending = lazy.find(path);
+    if (pending == lazy.end()) return nullptr;
+    Sprite sprite = pending->second();
+    lazy.erase(pending);
+    return &(byPath[path] = std::move(sprite));
 }
 
 const Sprite* Assets::FindInAtlas(const std::string& atlas, const std::string& name) const {
@@ -36,5 +50,6 @@ std::vector<std::string> Assets::AtlasNames(const std::string& atlas) const {
 
 void Assets::Clear() {
     byPath.clear();
+    lazy.clear();
     atlases.clear();
 }

@@ -3,6 +3,7 @@
 // screen's density into named atlases ("avatarAtlas", "uiAtlas", ...) and
 // pictures by path ("Cards/bgs/Lucky7_bg"); widgets ask for a sprite by
 // name, never for a file.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ public:
 
     void Add(Sprite sprite);                                // by path; replaces one of the same name
     void AddToAtlas(const std::string& atlas, Sprite sprite);  // also findable by atlas + name
+    // A picture drawn the first time it is asked for (large sets that a screen
+    // or two use, such as the flags), listed in the atlas from now on.
+    void AddToAtlasLazy(const std::string& atlas, const std::string& name, std::function<Sprite()> draw);
     const Sprite* Find(const std::string& path) const;      // null when absent
     bool Exists(const std::string& path) const { return Find(path) != nullptr; }
     const Sprite* FindInAtlas(const std::string& atlas, const std::string& name) const;
@@ -39,6 +43,7 @@ public:
 
 private:
     float density = 1;
-    std::map<std::string, Sprite> byPath;
+    mutable std::map<std::string, Sprite> byPath;                  // lazy pictures move in here when first found
+    mutable std::map<std::string, std::function<Sprite()>> lazy;   // "atlas/name" -> how to draw it
     std::map<std::string, std::vector<std::string>> atlases;  // atlas -> names (also keys "atlas/name")
 };

@@ -45,7 +45,10 @@ Pixels EmojiPixels(const std::string& utf8) {
             LOG_WARN("art: emoji \"{}\" does not render: {}", utf8, TTF_GetError());
         }
     }
-    cache.emplace(utf8, out);
+    // flags are drawn once each, lazily: keeping their big glyphs would only cost memory
+    const bool flag = utf8.size() >= 3 && static_cast<unsigned char>(utf8[0]) == 0xF0 &&
+                      static_cast<unsigned char>(utf8[1]) == 0x9F && static_cast<unsigned char>(utf8[2]) == 0x87;
+    if (!flag) cache.emplace(utf8, out);
     return out;
 }
 

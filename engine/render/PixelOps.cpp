@@ -21,44 +21,78 @@ uint32_t Store(Premul p) {
 }
 }  // namespace
 
+namespace {
+// Taps of one output sample along one axis: a box over the covered source
+// texels when shrinking, the two nearest when growing.
+struct Taps {
+    std::vector<int> first;        // per output sample: index of its first tap in `index`/`weight`
+    std::vector<int> index;
+    std::vector<float> weight;
+};
+
+Taps AxisTaps(int srcSize, int outSize) {
+    Taps t;
+    const float scale = static_cast<float>(srcSize) / outSize;
+    for (int o = 0; o < outSize; ++o) {
+        t.first.push_back(static_cast<int>(t.index.size()));
+        if (scale >= 1) {
+            const float a = o * scale, b = a + scale;
+            for (int i = static_cast<int>(a); i < std::min(static_cast<int>(std::ceil(b)), srcSize); ++i) {
+                const float w = std::min(b, i + 1.f) - std::max(a, static_cast<float>(i));
+                if (w <= 0) continue;
+                t.index.push_back(i);
+                t.weight.push_back(w / scale);
+            }
+        } else {
+            const float f = std::clamp((o + 0.5f) * scale - 0.5f, 0.f, srcSize - 1.f);
+            const int i = static_cast<int>(f);
+            const float frac = f - i;
+            t.index.push_back(i);
+            t.weight.push_back(1 - frac);
+            t.index.push_back(std::min(i + 1, srcSize - 1));
+            t.weight.push_back(frac);
+        }
+    }
+    t.first.push_back(static_cast<int>(t.index.size()));
+    return t;
+}
+}  // namespace
+
 Pixels Resample(const Pixels& src, int width, int height) {
     Pixels out(std::max(width, 1), std::max(height, 1));
     if (src.width <= 0 || src.height <= 0) return out;
-    const float sx = static_cast<float>(src.width) / out.width, sy = static_cast<float>(src.height) / out.height;
+    // Separable: rows first, then columns, in premultiplied floats so
+    // transparent texels lend no colour to their neighbours.
+    std::vector<Premul> pre(src.rgba.size());
+    for (size_t i = 0; i < pre.size(); ++i) pre[i] = Load(src.rgba[i]);
+    const Taps tx = AxisTaps(src.width, out.width), ty = AxisTaps(src.height, out.height);
+    std::vector<Premul> rows(static_cast<size_t>(out.width) * src.height);
+    for (int y = 0; y < src.height; ++y) {
+        const Premul* in = &pre[static_cast<size_t>(y) * src.width];
+        Premul* row = &rows[static_cast<size_t>(y) * out.width];
+        for (int x = 0; x < out.width; ++x) {
+            Premul acc;
+            for (int k = tx.first[x]; k < tx.first[x + 1]; ++k) {
+                const Premul& p = in[tx.index[k]];
+                const float w = tx.weight[k];
+                acc.r += p.r * w;
+                acc.g += p.g * w;
+                acc.b += p.b * w;
+                acc.a += p.a * w;
+            }
+            row[x] = acc;
+        }
+    }
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             Premul acc;
-            if (sx >= 1 && sy >= 1) {
-                // box: average every source texel under this output pixel, weighted by coverage
-                const float x0 = x * sx, x1 = x0 + sx, y0 = y * sy, y1 = y0 + sy;
-                float total = 0;
-                for (int j = static_cast<int>(y0); j < std::min(static_cast<int>(std::ceil(y1)), src.height); ++j) {
-                    const float wy = std::min(y1, j + 1.f) - std::max(y0, static_cast<float>(j));
-                    for (int i = static_cast<int>(x0); i < std::min(static_cast<int>(std::ceil(x1)), src.width); ++i) {
-                        const float w = wy * (std::min(x1, i + 1.f) - std::max(x0, static_cast<float>(i)));
-                        const Premul p = Load(src.At(i, j));
-                        acc.r += p.r * w;
-                        acc.g += p.g * w;
-                        acc.b += p.b * w;
-                        acc.a += p.a * w;
-                        total += w;
-                    }
-                }
-                if (total > 0) acc = {acc.r / total, acc.g / total, acc.b / total, acc.a / total};
-            } else {
-                const float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.f, src.width - 1.f);
-                const float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.f, src.height - 1.f);
-                const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-                const int ix1 = std::min(ix + 1, src.width - 1), iy1 = std::min(iy + 1, src.height - 1);
-                const float tx = fx - ix, ty = fy - iy;
-                const Premul p[4] = {Load(src.At(ix, iy)), Load(src.At(ix1, iy)), Load(src.At(ix, iy1)), Load(src.At(ix1, iy1))};
-                const float w[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
-                for (int k = 0; k < 4; ++k) {
-                    acc.r += p[k].r * w[k];
-                    acc.g += p[k].g * w[k];
-                    acc.b += p[k].b * w[k];
-                    acc.a += p[k].a * w[k];
-                }
+            for (int k = ty.first[y]; k < ty.first[y + 1]; ++k) {
+                const Premul& p = rows[static_cast<size_t>(ty.index[k]) * out.width + x];
+                const float w = ty.weight[k];
+                acc.r += p.r * w;
+                acc.g += p.g * w;
+                acc.b += p.b * w;
+                acc.a += p.a * w;
             }
             out.At(x, y) = Store(acc);
         }
