@@ -1,6 +1,7 @@
 #include "game/play/AutoScratch.h"
 
 #include "engine/core/Log.h"
+#include "engine/layout/LayoutProps.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
@@ -28,6 +29,11 @@ void StopPrizePlayer(ScratchAnimation* player) {
     player->IsComplete = false;
 }
 }  // namespace
+
+void AutoScratch::Configure(const LayoutProps& p) {
+    btnDefault = p.String("btnDefault", btnDefault);
+    btnAutoScratch = p.String("btnAutoScratch", btnAutoScratch);
+}
 
 void AutoScratch::OnCreate() {
     autoScratchBtn = GetComponent<Button>();

@@ -10,6 +10,7 @@
 
 class Button;
 class Image;
+class LayoutProps;
 class Text;
 
 class AutoScratch : public Component {
@@ -19,8 +20,8 @@ public:
         : Component(other), btnDefault(other.btnDefault), btnAutoScratch(other.btnAutoScratch) {}
 
     Button* autoScratchBtn = nullptr;     // the button on this object
-    std::string btnDefault = "uiAtlas/BtnAutoScratchDefault";   // picture of the stopped look
-    std::string btnAutoScratch = "uiAtlas/BtnAutoScratchOn";    // picture of the scratching and waiting looks
+    std::string btnDefault = "uiAtlas/Button_Grey";        // picture of the stopped look (tinted rose)
+    std::string btnAutoScratch = "uiAtlas/Button_Violet";  // picture of the scratching and waiting looks
     Text* autoScratchText = nullptr;      // the button's label (child "Text")
 
     static constexpr int STATE_STOPPED = 1;
@@ -28,6 +29,7 @@ public:
     static constexpr int STATE_WAIT = 3;
     int currentState = STATE_STOPPED;
 
+    void Configure(const LayoutProps& p);  // "btnDefault", "btnAutoScratch": the two pictures
     void OnCreate() override;     // binds the button and label; subscribes to the hub; wires the press
     void OnDestroy() override;
 

@@ -1,0 +1,58 @@
+#include "game/screens/StandaloneGame.h"
+
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Scene.h"
+#include "engine/time/Random.h"
+#include "game/core/DAO.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameSetup.h"
+#include "game/screens/Screens.h"
+#include "platform/cloud/JsonSnapshot.h"
+
+namespace StandaloneGame {
+
+std::string AssetsDir() {
+    if (const char* env = std::getenv("SCRATCH_ASSETS"); env && *env) return env;
+    return std::string(SCRATCH_SOURCE_DIR) + "/assets";
+}
+
+bool Start(Object& canvas, const Options& options, const std::string& assetsDir) {
+    Scene& scene = canvas.GetScene();
+    if (!EventManager::instance || !DAO::instance) {
+        Object* core = scene.CreateObject("GameState");
+        if (!EventManager::instance) core->AddComponent<EventManager>();
+        if (!DAO::instance) core->AddComponent<DAO>();
+    }
+    DAO& dao = *DAO::instance;
+
+    std::string error;
+    SnapshotPtr config = JsonSnapshot::FromFile(assetsDir + "/cloud/game-variables.json", &error);
+    SnapshotPtr setup = config ? JsonSnapshot::FromFile(assetsDir + "/cloud/new-user-setup.json", &error) : nullptr;
+    if (!config || !setup) {
+        LOG_ERROR("game: cannot read the shipped configuration: {}", error);
+        return false;
+    }
+    if (auto failure = GameSetup::SetupGame(config.get(), setup->Child("user-private").get(), dao)) {
+        LOG_ERROR("game: the shipped configuration does not load");
+        return false;
+    }
+    if (options.game < 0 || options.game >= static_cast<int>(dao.cards.size()) || options.betId < 0 || options.betId > 2) {
+        LOG_ERROR("game: there is no game {} with tier {} ({} games, tiers 0 to 2)", options.game, options.betId,
+                  dao.cards.size());
+        return false;
+    }
+    dao.gameidselected = options.game;
+    dao.betId = options.betId;
+    Random::Shared().Seed(options.seed ? options.seed : Random::FreshSeed());
+
+    const Screens::Loaded loaded = Screens::LoadSubsystem(canvas, "play", assetsDir + "/layout");
+    if (!loaded.Ok() || loaded.screens.empty()) return false;
+    loaded.screens.front()->SetActive(true);
+    LOG_INFO("game: {} at tier {}", dao.cards[static_cast<size_t>(options.game)].name, options.betId);
+    return true;
+}
+
+}  // namespace StandaloneGame

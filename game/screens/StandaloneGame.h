@@ -1,0 +1,25 @@
+#pragma once
+// The game screen on its own: no sign-in, no cloud, no lobby. A fresh
+// player (the player state's start values), the shipped configuration
+// (assets/cloud/game-variables.json with the new-player template's private
+// half), then the play subsystem's screens with the game screen shown. What
+// a `--game` start of the client runs until the full start-up chain exists,
+// and what screenshots of the game screen are taken from.
+#include <cstdint>
+#include <string>
+
+class Object;
+
+namespace StandaloneGame {
+struct Options {
+    int game = 0;                 // DAO.gameidselected: index in the catalogue
+    int betId = 0;                // the tier: 0 low, 1 medium, 2 high
+    uint64_t seed = 0;            // the cards' Random; 0: a fresh seed
+};
+std::string AssetsDir();          // $SCRATCH_ASSETS, else the source tree's assets/
+// Makes the player state and the event hub (under the scene root) unless
+// they exist, loads the configuration and shows the game screen under
+// `canvas`. False (logged) when a file is missing or malformed, or the game
+// or tier does not exist.
+bool Start(Object& canvas, const Options& options = {}, const std::string& assetsDir = AssetsDir());
+}  // namespace StandaloneGame
