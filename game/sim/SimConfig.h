@@ -7,10 +7,10 @@
 #include "game/core/DAO.h"
 #include "game/play/CardTuning.h"
 
-// Reads a "game-variables" document (a JSON file) into `dao` the way the game
-// does at start-up: chance tables, multipliers, experience multiplier and the
-// catalogue with its bet tables. False, with a message naming the key, when
-// the file cannot be read or a required key is missing or not a number.
+// Reads a "game-variables" document (a JSON file) into `dao` with the game's
+// own start-up loader: chance tables, multipliers, the catalogue with its bet
+// tables, and the experience multiplier. False, with a message naming the
+// key, when the file cannot be read or a required key is missing or unusable.
 bool LoadSimConfig(const std::string& path, DAO& dao, std::string& error);
 
 // The default document: assets/cloud/game-variables.json below the working
