@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/Pixels.h"
@@ -43,7 +44,8 @@ public:
 
 private:
     float density = 1;
-    mutable std::map<std::string, Sprite> byPath;                  // lazy pictures move in here when first found
+    // hashed: widgets look their sprite up every frame; nodes keep Sprite pointers stable
+    mutable std::unordered_map<std::string, Sprite> byPath;        // lazy pictures move in here when first found
     mutable std::map<std::string, std::function<Sprite()>> lazy;   // "atlas/name" -> how to draw it
     std::map<std::string, std::vector<std::string>> atlases;  // atlas -> names (also keys "atlas/name")
 };

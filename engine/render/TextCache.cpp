@@ -236,10 +236,15 @@ std::shared_ptr<const TextImage> TextCache::Lookup(const std::vector<TextSpan>& 
         key += s.icon.empty() ? s.text : s.icon + '#' + std::to_string(s.iconIndex);
         key += '\x1f';
     }
-    key += fmt::format("|{}|{}|{},{},{},{}|{}|{}|{}|{},{},{},{}|{}|{}", style.font, style.size, style.color.r,
-                       style.color.g, style.color.b, style.color.a, style.wrapWidth, static_cast<int>(style.align),
-                       style.lineSpacing, style.outlineColor.r, style.outlineColor.g, style.outlineColor.b,
-                       style.outlineColor.a, style.outlineWidth, density);
+    // the numbers go in as raw bytes: exact, and far cheaper than formatting them every frame
+    key += '|';
+    key += style.font;
+    key += '|';
+    const float numbers[] = {style.size,           style.color.r,        style.color.g,        style.color.b,
+                             style.color.a,        style.wrapWidth,      style.lineSpacing,    style.outlineColor.r,
+                             style.outlineColor.g, style.outlineColor.b, style.outlineColor.a, style.outlineWidth,
+                             density,              static_cast<float>(style.align)};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
     auto it = entries.find(key);
     if (it == entries.end()) {
         ++rasterisations;
