@@ -1,5 +1,6 @@
-// Tree store throughput: durable per-key SetValue from 1 and 16 threads
-// (group commit at work), and Read of a whole player record.
+// Tree store throughput: durable per-key SetValue from 1, 16 and 64 threads
+// (group commit at work: the single-thread figure is one fsync per write),
+// and Read of a whole player record.
 // SQLite always (a file in a temporary folder); PostgreSQL too when
 // SCRATCH_TEST_PG names a cluster (a fresh schema, dropped at the end).
 //   build/<dir>/bench/bench_TreeStoreBench [--benchmark_filter=...]
@@ -79,14 +80,15 @@ void ReadPlayerRecord(benchmark::State& state, backend::TreeStore* store) {
         }
         benchmark::DoNotOptimize(read);
     }
-    state.counters["leaves"] = static_cast<double>(store->Read("players/u1")->flatten().size());
+    state.counters["leaves"] = benchmark::Counter(static_cast<double>(store->Read("players/u1")->flatten().size()),
+                                                  benchmark::Counter::kAvgThreads);
     state.SetItemsProcessed(state.iterations());
 }
 
 void Register(const std::string& engine, backend::TreeStore* store) {
     if (!store->SetRaw("players/u1", PlayerRecord())) std::exit(1);
     benchmark::RegisterBenchmark((engine + "/SetValue").c_str(), SetValuePerKey, store)
-        ->Threads(1)->Threads(16)->UseRealTime()->MinTime(2.0);
+        ->Threads(1)->Threads(16)->Threads(64)->UseRealTime()->MinTime(2.0);
     benchmark::RegisterBenchmark((engine + "/ReadPlayerRecord").c_str(), ReadPlayerRecord, store)
         ->Threads(1)->Threads(16)->UseRealTime();
 }
