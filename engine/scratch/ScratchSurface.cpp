@@ -208,8 +208,10 @@ typedef uint32_t U4 __attribute__((vector_size(16)));
 static_assert(ScratchSurface::ERASED_BELOW == 128, "the row loop tests the alpha's top bit");
 
 struct RowResult {
-    uint32_t crossed = 0;
-    uint32_t changed = 0;
+    U4 crossed = {0, 0, 0, 0};   // per lane, summed once per stamp
+    U4 changed = {0, 0, 0, 0};
+    uint32_t tailCrossed = 0;
+    uint32_t tailChanged = 0;
 };
 
 // Mask words are (alpha << 24) | 0xFFFFFF, so for a pixel c the erased pixel
@@ -217,8 +219,6 @@ struct RowResult {
 // and the colour is untouched. `count` pixels from px, mask from m.
 inline void EraseRow(uint32_t* px, const uint32_t* m, int count, RowResult& r) {
     int x = 0;
-    U4 crossed = {0, 0, 0, 0};
-    U4 changed = {0, 0, 0, 0};
     for (; x + 4 <= count; x += 4) {
         U4 c, t;
         std::memcpy(&c, px + x, sizeof c);
@@ -226,19 +226,15 @@ inline void EraseRow(uint32_t* px, const uint32_t* m, int count, RowResult& r) {
         const U4 lower = c < t ? c : t;
         const U4 n = lower & (c | 0xFF000000u);
         std::memcpy(px + x, &n, sizeof n);
-        changed |= c ^ n;
-        crossed += (c & ~n) >> 31;
-    }
-    for (int k = 0; k < 4; ++k) {
-        r.crossed += crossed[k];
-        r.changed |= changed[k];
+        r.changed |= c ^ n;
+        r.crossed += (c & ~n) >> 31;
     }
     for (; x < count; ++x) {
         const uint32_t c = px[x];
         const uint32_t n = std::min(c, m[x]) & (c | 0xFF000000u);
         px[x] = n;
-        r.changed |= c ^ n;
-        r.crossed += (c & ~n) >> 31;
+        r.tailChanged |= c ^ n;
+        r.tailCrossed += (c & ~n) >> 31;
     }
 }
 }  // namespace
@@ -292,8 +288,13 @@ bool ScratchSurface::Stamp(int cx, int cy) {
         run(y, row, ze, xe);
     }
     // Each pixel was counted once, at the moment it crossed the threshold.
-    erased += result.crossed;
-    return result.changed != 0;
+    uint32_t crossed = result.tailCrossed, changed = result.tailChanged;
+    for (int k = 0; k < 4; ++k) {
+        crossed += result.crossed[k];
+        changed |= result.changed[k];
+    }
+    erased += crossed;
+    return changed != 0;
 }
 
 void ScratchSurface::EraseLine(Vec2 from, Vec2 to) {
