@@ -91,6 +91,7 @@ run_target() {
   kill_server
 }
 
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 run_target scratch-sqlite scratch start_cloud scratch-sqlite "sqlite:$work/cloud.db"
 
 source "$root/scripts/lib/postgres.sh"
@@ -111,11 +112,12 @@ json.dump({"users": [dict({"id": i}, **{k: 0 for k in keys}) for i in range(1, 6
 PY
 run_target json-server json-server start_json_server
 
-python3 - "$work" "$seconds" "$rate" <<'PY'
+load_end=$(cut -d' ' -f1-3 /proc/loadavg)
+python3 - "$work" "$seconds" "$rate" "$load_start" "$load_end" "$(nproc)" <<'PY'
 import json, os, sys
-work, seconds, rate = sys.argv[1], sys.argv[2], sys.argv[3]
+work, seconds, rate, load_start, load_end, cpus = sys.argv[1:7]
 targets = [t for t in ["scratch-sqlite", "scratch-postgres", "json-server"] if os.path.exists(f"{work}/{t}.json")]
-rows, durable = [], {}
+rows, durable, fixed_p99 = [], {}, {}
 for t in targets:
     verify = json.load(open(f"{work}/{t}.verify"))
     share = verify["durable"] / verify["acked"] if verify["acked"] else 0
@@ -124,8 +126,11 @@ for t in targets:
         rows.append((t, case, b["writes_per_s"], b["writes_per_s"] * share, b["p50_ms"], b["p99_ms"], b["errors"]))
         if case.startswith("clients:"):
             durable[t] = max(durable.get(t, 0), b["writes_per_s"] * share)
+        else:
+            fixed_p99[t] = b["p99_ms"]
     rows.append((t, "after SIGKILL + restart", None, None, None, None, None, verify))
-print(f"\nCloud load on loopback, {seconds} s per case, per-key writes of int32 values, one record per client\n")
+print(f"\nCloud load on loopback, {seconds} s per case, per-key writes of int32 values, one record per client")
+print(f"(machine: {cpus} CPUs, load average {load_start} at the start, {load_end} at the end)\n")
 print("| server | case | writes/s | durable writes/s | p50 ms | p99 ms | errors |")
 print("|---|---|---:|---:|---:|---:|---:|")
 for r in rows:
@@ -134,9 +139,12 @@ for r in rows:
         print(f"| {r[0]} | {r[1]} | | | | | {v['acked']} acknowledged, {v['lost']} lost |")
     else:
         print(f"| {r[0]} | {r[1]} | {r[2]:,.0f} | {r[3]:,.0f} | {r[4]:.2f} | {r[5]:.2f} | {r[6]:.0f} |")
-if "json-server" in durable and durable["json-server"] > 0:
-    print()
-    for t in targets:
-        if t != "json-server":
-            print(f"- best durable writes/s of {t}: {durable[t]:,.0f} = {durable[t] / durable['json-server']:.0f}x json-server ({durable['json-server']:,.0f})")
+print()
+base = durable.get("json-server", 0)
+for t in targets:
+    if t == "json-server":
+        continue
+    ratio = f" = {durable[t] / base:.1f}x json-server ({base:,.0f}; goal 50x)" if base else ""
+    print(f"- {t}: best durable writes/s {durable[t]:,.0f}{ratio}; goal 10,000: {'met' if durable[t] >= 10000 else 'not met'}; "
+          f"p99 at {rate} writes/s {fixed_p99.get(t, 0):.2f} ms, goal < 5 ms: {'met' if fixed_p99.get(t, 99) < 5 else 'not met'}")
 PY
