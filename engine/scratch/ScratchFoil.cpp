@@ -55,12 +55,18 @@ Pixels Paint(const Palette& p, int w, int h) {
             const float cx = (std::floor((x - offset) / spacing) + 0.5f) * spacing + offset;
             const float cy = (row + 0.5f) * spacing;
             const float d = std::hypot(x - cx, y - cy);
-            if (std::fabs(d - coinR) < rim) ring = 1 - std::fabs(d - coinR) / rim;
-            else if (d < coinR - rim) light += 0.06f * (1 - (y - cy + coinR) / (2 * coinR));  // a faint emboss
+            const float inner = coinR * 0.74f;  // a coin's raised edge: an outer and a thinner inner ring
+            if (std::fabs(d - coinR) < rim) {
+                ring = 1 - std::fabs(d - coinR) / rim;
+            } else if (std::fabs(d - inner) < rim * 0.6f) {
+                ring = 0.6f * (1 - std::fabs(d - inner) / (rim * 0.6f));
+            } else if (d < coinR - rim) {
+                light += 0.06f * (1 - (y - cy + coinR) / (2 * coinR));  // a faint emboss, lit from above
+            }
             const float grain = static_cast<float>(Hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) & 15) - 7.5f;
             auto channel = [&](float b, float sheen, float ringC) {
                 float c = b + (sheen - b) * light;
-                c += (ringC - c) * ring * 0.25f;
+                c += (ringC - c) * ring * 0.18f;
                 return Clamp8(c + grain);
             };
             out.At(x, y) = Pixels::Pack(channel(base.r, p.sheen.r, p.ring.r), channel(base.g, p.sheen.g, p.ring.g),
