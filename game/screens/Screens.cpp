@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/MotionComponents.h"
 #include "engine/core/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Object.h"
@@ -19,6 +20,7 @@ std::string LayoutDir() {
 }
 
 void RegisterComponents(ComponentRegistry& registry) {
+    RegisterMotionComponents(registry);  // the engine's animators, tweens, sounds and scratch surfaces
     for (const Subsystem& s : Subsystems())
         if (s.registerComponents) s.registerComponents(registry);
 }

@@ -12,7 +12,7 @@ class Object;
 
 namespace Screens {
 std::string LayoutDir();                                        // $SCRATCH_ASSETS/layout, else the source tree's assets/layout
-void RegisterComponents(ComponentRegistry& registry);           // every subsystem's; safe to call again
+void RegisterComponents(ComponentRegistry& registry);           // the engine's motion components, then every subsystem's; safe to call again
 
 struct Loaded {
     std::vector<Object*> screens;                               // the attached roots, in loading order
