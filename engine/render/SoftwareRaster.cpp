@@ -12,9 +12,11 @@ inline uint32_t Blend(uint32_t dst, uint32_t r, uint32_t g, uint32_t b, uint32_t
     if (a >= 255) return r | (g << 8) | (b << 16) | 0xFF000000u;
     const uint32_t ia = 255 - a;
     const uint32_t dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF;
-    const uint32_t orr = (r * a + dr * ia + 127) / 255;
-    const uint32_t og = (g * a + dg * ia + 127) / 255;
-    const uint32_t ob = (b * a + db * ia + 127) / 255;
+    // x / 255, rounded, without a division (exact for 0 .. 255 * 255)
+    auto div255 = [](uint32_t x) { x += 128; return (x + (x >> 8)) >> 8; };
+    const uint32_t orr = div255(r * a + dr * ia);
+    const uint32_t og = div255(g * a + dg * ia);
+    const uint32_t ob = div255(b * a + db * ia);
     return orr | (og << 8) | (ob << 16) | 0xFF000000u;
 }
 
@@ -44,6 +46,15 @@ inline uint32_t Bilinear(const Pixels& p, float x, float y, int sx0, int sy0, in
     const int y0 = std::clamp(iy, sy0, sy1 - 1), y1 = std::clamp(iy + 1, sy0, sy1 - 1);
     const uint32_t c00 = p.At(x0, y0), c10 = p.At(x1, y0), c01 = p.At(x0, y1), c11 = p.At(x1, y1);
     const uint32_t wx = static_cast<uint32_t>(fx * 256), wy = static_cast<uint32_t>(fy * 256);
+    if ((c00 & c10 & c01 & c11) >> 24 == 0xFF) {
+        // all opaque (most of every picture): a plain weighted average, weights summing to 65536
+        const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+        auto ch = [&](int shift) {
+            return ((((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 + ((c01 >> shift) & 0xFF) * w01 +
+                     ((c11 >> shift) & 0xFF) * w11 + 32768) >> 16);
+        };
+        return ch(0) | (ch(8) << 8) | (ch(16) << 16) | 0xFF000000u;
+    }
     // Interpolate premultiplied so transparent texels do not bleed their colour in.
     uint32_t out[4] = {0, 0, 0, 0};
     const uint32_t w[4] = {(256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
@@ -59,7 +70,9 @@ inline uint32_t Bilinear(const Pixels& p, float x, float y, int sx0, int sy0, in
     }
     if (alphaSum == 0) return 0;
     const uint32_t a = (alphaSum + 128) >> 8;  // 0..255
-    return (out[0] / alphaSum) | ((out[1] / alphaSum) << 8) | ((out[2] / alphaSum) << 16) | (std::min(a, 255u) << 24);
+    const float inv = 1.0f / static_cast<float>(alphaSum);
+    auto ch = [&](uint32_t v) { return std::min(255u, static_cast<uint32_t>(static_cast<float>(v) * inv + 0.5f)); };
+    return ch(out[0]) | (ch(out[1]) << 8) | (ch(out[2]) << 16) | (std::min(a, 255u) << 24);
 }
 }  // namespace
 
@@ -139,6 +152,28 @@ void RasterQuad(const RasterTarget& t, const DrawQuad& q) {
     // 1:1, unrotated: whole texels land on whole pixels, so copy without filtering.
     const bool direct = q.AxisAligned() && std::fabs(texPerPxX - 1) < 1e-3f && std::fabs(texPerPxY - 1) < 1e-3f &&
                         ax.x > 0 && ay.y > 0;
+    if (q.AxisAligned() && ax.x > 0 && ay.y > 0) {
+        // Unrotated (the usual case): each row is one span, walked with a running texel x.
+        const float dtx = q.source.w / ax.x, dty = q.source.h / ay.y;
+        const int xs = std::max(box.x0, static_cast<int>(std::ceil(o.x - 0.5f)));
+        const int xe = std::min(box.x1, static_cast<int>(std::ceil(o.x + ax.x - 0.5f)));
+        const int ys = std::max(box.y0, static_cast<int>(std::ceil(o.y - 0.5f)));
+        const int ye = std::min(box.y1, static_cast<int>(std::ceil(o.y + ay.y - 0.5f)));
+        if (xs >= xe || ys >= ye) return;
+        for (int y = ys; y < ye; ++y) {
+            const float ty = q.source.y + (y + 0.5f - o.y) * dty;
+            uint32_t* row = &dst.At(0, y);
+            float tx = q.source.x + (xs + 0.5f - o.x) * dtx;
+            if (direct) {
+                const uint32_t* texRow = src.rgba.data() + static_cast<size_t>(std::clamp(static_cast<int>(ty), sy0, sy1 - 1)) * src.width;
+                for (int x = xs; x < xe; ++x, tx += dtx)
+                    BlendTexel(row[x], texRow[std::clamp(static_cast<int>(tx), sx0, sx1 - 1)], tint);
+            } else {
+                for (int x = xs; x < xe; ++x, tx += dtx) BlendTexel(row[x], Bilinear(src, tx, ty, sx0, sy0, sx1, sy1), tint);
+            }
+        }
+        return;
+    }
     for (int y = box.y0; y < box.y1; ++y) {
         const float cy = y + 0.5f - o.y;
         uint32_t* row = &dst.At(0, y);
