@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,7 @@ CloudProcess::CloudProcess(std::vector<std::string> args, std::map<std::string, 
     const int logFd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);   // a test that dies takes its server with it
         dup2(out[1], STDOUT_FILENO);
         if (logFd >= 0) dup2(logFd, STDERR_FILENO);
         execve(argvPointers[0], argvPointers.data(), envPointers.data());
@@ -162,6 +164,7 @@ int CloudProcess::RunCommand(const std::vector<std::string>& args, std::string* 
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(pipeFds[1], STDOUT_FILENO);
         execve(argvPointers[0], argvPointers.data(), envPointers.data());
         _exit(127);
