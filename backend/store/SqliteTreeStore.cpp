@@ -79,13 +79,10 @@ struct SqliteTreeStore::Connection {
     // Runs a statement that returns no rows; parameters are already bound.
     bool Run(sqlite3_stmt* statement) {
         int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) spdlog::error("store: SQLite write failed: {}", sqlite3_errmsg(db));
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        if (rc != SQLITE_DONE) {
-            spdlog::error("store: SQLite write failed: {}", sqlite3_errstr(rc));
-            return false;
-        }
-        return true;
+        return rc == SQLITE_DONE;
     }
 };
 
@@ -188,12 +185,10 @@ Result<std::vector<rows::Row>> SqliteTreeStore::ReadRows(const std::string& path
         row.value = Column(select, 2);
         found.push_back(std::move(row));
     }
+    if (rc != SQLITE_DONE) spdlog::error("store: SQLite read failed: {}", sqlite3_errmsg(reader->db));
     sqlite3_reset(select);
     sqlite3_clear_bindings(select);
-    if (rc != SQLITE_DONE) {
-        spdlog::error("store: SQLite read failed: {}", sqlite3_errstr(rc));
-        return Error::Storage;
-    }
+    if (rc != SQLITE_DONE) return Error::Storage;
     {
         std::lock_guard lock(readersMutex);
         if (idleReaders.size() < MAX_IDLE_READERS) idleReaders.push_back(std::move(reader));

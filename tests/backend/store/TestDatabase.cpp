@@ -1,6 +1,7 @@
 #include "tests/backend/store/TestDatabase.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,7 +43,8 @@ TestDatabase TestDatabase::Sqlite() {
     TestDatabase db;
     db.folder = (std::filesystem::temp_directory_path() / UniqueName("scratch-store-")).string();
     std::filesystem::create_directories(db.folder);
-    db.url = "sqlite:" + db.folder + "/tree.db";
+    db.file = db.folder + "/tree.db";
+    db.url = "sqlite:" + db.file;
     return db;
 }
 
@@ -61,6 +63,19 @@ std::optional<TestDatabase> TestDatabase::Postgres() {
     else
         db.url = db.conninfo + " options='-csearch_path=" + db.schema + "' application_name=" + db.schema;
     return db;
+}
+
+void TestDatabase::Execute(const std::string& sql) {
+    if (IsPostgres()) return RunSql(conninfo, "SET search_path = " + schema + "; " + sql);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 10000);
+        ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    if (!ok) throw std::runtime_error("test database: " + message);
 }
 
 bool TestDatabase::DropConnections() {
@@ -87,7 +102,7 @@ const char* TestDatabase::PostgresSkipReason() {
 }
 
 TestDatabase::TestDatabase(TestDatabase&& other) noexcept
-    : url(std::move(other.url)), folder(std::move(other.folder)), schema(std::move(other.schema)),
+    : url(std::move(other.url)), folder(std::move(other.folder)), file(std::move(other.file)), schema(std::move(other.schema)),
       conninfo(std::move(other.conninfo)) {
     other.folder.clear();
     other.schema.clear();

@@ -18,12 +18,14 @@ public:
 
     const std::string& Url() const { return url; }   // for backend::OpenTreeStore; reopening it sees the same data
     bool IsPostgres() const { return !schema.empty(); }
+    void Execute(const std::string& sql);  // runs SQL on the test's database (its schema on PostgreSQL), beside any store; throws on failure
     bool DropConnections();  // PostgreSQL: the server ends every connection made through Url(), as a restart would; true once they are gone
 
 private:
     TestDatabase() = default;
     std::string url;
     std::string folder;    // SQLite: the temporary folder
+    std::string file;      // SQLite: the database file
     std::string schema;    // PostgreSQL: the schema, dropped at the end
     std::string conninfo;  // PostgreSQL: the cluster, without the schema
 };

@@ -208,6 +208,15 @@ TEST_P(TreeStoreTest, ApplyRunsItsWritesInOrderAllOrNone) {
     EXPECT_EQ(Error::InvalidKey, store->Apply({Write{"p", Write::Remove{}}, Write{"q.bad", Value{1}}}).Code());
     ExpectSameJson(json::parse(R"({"y": {"w": true, "z": 2}})"), Read("p"));  // a refused request writes nothing
     EXPECT_TRUE(store->Apply({}));
+
+    // Many writes in one request (more statements than one pipelined round holds).
+    std::vector<Write> many;
+    for (int i = 0; i < 1500; ++i) many.push_back(Write{"many/k" + std::to_string(i), Value{i}});
+    many.push_back(Write{"many/k7", Write::Remove{}});
+    ASSERT_TRUE(store->Apply(many));
+    json all = Read("many");
+    EXPECT_EQ(1499u, all.size());
+    ExpectSameJson(1499, all["k1499"]);
 }
 
 // --- limits: the limit passes, one more is refused, and nothing is written --
@@ -425,6 +434,16 @@ TEST_P(TreeStoreTest, PostgresConnectionsDroppedByTheServerAreReplaced) {
     ExpectSameJson(1, Read("before"));
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(store->SetValue("after/" + std::to_string(i), i)) << i;
     EXPECT_EQ(8u, Read("after").size());
+}
+
+TEST_P(TreeStoreTest, ADatabaseFailureIsReportedNotAcknowledged) {
+    Set("kept", 1);
+    db->Execute("ALTER TABLE tree_leaves RENAME TO tree_leaves_gone");
+    EXPECT_EQ(Error::Storage, store->SetValue("lost", 1).Code());
+    EXPECT_EQ(Error::Storage, store->Read("kept").Code());
+    db->Execute("ALTER TABLE tree_leaves_gone RENAME TO tree_leaves");
+    ASSERT_TRUE(store->SetValue("back", 2));
+    ExpectSameJson(json({{"back", 2}, {"kept", 1}}), Read(""));
 }
 
 TEST_P(TreeStoreTest, CloseFinishesWritesHandedInAndRefusesLaterOnes) {
