@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
 #include "engine/scene/Object.h"
 #include "engine/scratch/ScratchManager.h"
 #include "engine/widgets/Button.h"
@@ -198,6 +199,22 @@ void GameController::CheckCompletion() {
     }
     draggingItem = false;
     if (State().scratchCoin) State().scratchCoin->SetActive(false);
+}
+
+void GameController::OnFrame(float) {
+    // The fixed step hides the coin; while a finger scratches a surface it is
+    // shown again under the finger, every frame, before anything is drawn.
+    Object* coin = scratchCoinRect;
+    const InputSystem* input = InputSystem::Current();
+    if (!coin || !input || currentState == STATE_COMPLETED) return;
+    for (const Touch& touch : input->Pointers())
+        for (const ScratchSurface* surface : {card, cardPrize})
+            if (surface && surface->PlayerCanScratch() && RectMath::ContainsWorldPoint(*surface->Owner(), touch.position)) {
+                draggingItem = true;
+                coin->SetActive(true);
+                RectMath::SetWorldPosition(*coin, touch.position);
+                return;
+            }
 }
 
 // ---------------------------------------------------------------- play and bets

@@ -147,6 +147,7 @@ public:
     void OnHide() override;          // ends automatic scratching
     void OnDestroy() override;
     void OnFixedStep() override;     // start, completion and pop-up checks
+    void OnFrame(float dt) override; // the scratch coin follows a finger on a surface
 
     // Play and bets.
     void Init();                                 // a new play at bet stage 0 of the chosen tier

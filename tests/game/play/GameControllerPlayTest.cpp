@@ -281,3 +281,23 @@ TEST(GameControllerPlay, AnOpenPopUpKeepsTheCardsInputOff) {
     g.ScratchMainAbove(0.2f);
     EXPECT_GT(g.MainSurface().ErasedFraction(), 0.2f);
 }
+
+TEST(GameControllerPlay, TheScratchCoinFollowsAFingerOnTheCard) {
+    GameScreen g;
+    Object& coin = g.At("ScratchCoin");
+    EXPECT_FALSE(coin.IsActive());
+    const Rect r = g.MainRect();
+    const Vec2 at = r.Center() + Vec2{120, 20};
+    g.input.Dispatch(PointerEvent::Down(r.Center(), 3));
+    g.input.Dispatch(PointerEvent::Move(at, 3));
+    g.Frames(1);
+    EXPECT_TRUE(coin.IsActive());
+    EXPECT_TRUE(g.Controller().draggingItem);
+    const Vec2 shown = RectMath::WorldPosition(coin);
+    EXPECT_NEAR(shown.x, at.x, 0.5);
+    EXPECT_NEAR(shown.y, at.y, 0.5);
+    g.input.Dispatch(PointerEvent::Up(at, 3));
+    g.Frames(1);
+    EXPECT_FALSE(coin.IsActive());
+    EXPECT_FALSE(g.Controller().draggingItem);
+}
