@@ -72,12 +72,16 @@ int main(int argc, char** argv) {
     app.add_option("--config", config, "game-variables document (default: assets/cloud/game-variables.json)");
     app.add_flag("--json", json, "print one JSON object instead of the table");
     app.add_flag("--exact", exact, "work the figures out exactly from the tuning instead of playing cards");
-    app.add_option("--threads", threads, "worker threads (0: one per core)")->check(CLI::Range(0, 1024))->capture_default_str();
+    app.add_option("--threads", threads, "worker threads (0: one per core)")
+        ->check(CLI::Range(0, 1024))
+        ->capture_default_str();
     app.add_option("--chart", chart, "draw the balance after --session cards over --sessions sessions into this PNG");
     app.add_option("--session", sessionCards, "cards per session for --chart")
         ->check(CLI::Range(1, 100000000))
         ->capture_default_str();
-    app.add_option("--sessions", sessions, "sessions for --chart")->check(CLI::Range(uint64_t{1}, uint64_t{100000000}))->capture_default_str();
+    app.add_option("--sessions", sessions, "sessions for --chart")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{10000000}))
+        ->capture_default_str();
     app.add_option("--start-coins", startCoins, "coins at the start of each session for --chart")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();

@@ -98,20 +98,28 @@ CardOutcome LeafCard(const CardLeaf& leaf, int totalIcons) {
 SimFigures SimulateCards(const SimTable& table, uint64_t cards, uint64_t seed, int threads) {
     const CardGenerator generator(table.tuning);
     const uint64_t blocks = (cards + BLOCK_CARDS - 1) / BLOCK_CARDS;
-    std::vector<Totals> perBlock(blocks);
-    RunJobs(Workers(threads, blocks), blocks, [&](uint64_t b) {
-        Random random(BlockSeed(seed, b, 0));
-        const uint64_t n = std::min(BLOCK_CARDS, cards - b * BLOCK_CARDS);
-        Totals t;
-        CardOutcome card;
-        for (uint64_t i = 0; i < n; ++i) {
-            generator.Generate(random, card);
-            Count(t, card, SettleCard(card, table.bet, table.tuning, table.expMultiplier), table.bet);
-        }
-        perBlock[b] = t;
-    });
+    const int workers = Workers(threads, blocks);
+    // Rounds of blocks keep memory flat for any run; folding each round in
+    // block order gives the same sums for any thread count.
+    constexpr uint64_t ROUND_BLOCKS = 1024;
+    std::vector<Totals> perBlock(std::min(blocks, ROUND_BLOCKS));
     Totals all;
-    for (const Totals& t : perBlock) all.Add(t);  // block order: the same sums for any thread count
+    for (uint64_t first = 0; first < blocks; first += ROUND_BLOCKS) {
+        const uint64_t count = std::min(ROUND_BLOCKS, blocks - first);
+        RunJobs(workers, count, [&](uint64_t j) {
+            const uint64_t b = first + j;
+            Random random(BlockSeed(seed, b, 0));
+            const uint64_t n = std::min(BLOCK_CARDS, cards - b * BLOCK_CARDS);
+            Totals t;
+            CardOutcome card;
+            for (uint64_t i = 0; i < n; ++i) {
+                generator.Generate(random, card);
+                Count(t, card, SettleCard(card, table.bet, table.tuning, table.expMultiplier), table.bet);
+            }
+            perBlock[j] = t;
+        });
+        for (uint64_t j = 0; j < count; ++j) all.Add(perBlock[j]);
+    }
 
     SimFigures f;
     f.cards = all.cards;
