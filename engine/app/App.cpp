@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
@@ -78,7 +79,14 @@ bool App::Start() {
 }
 
 void App::Draw() {
-    builder.Build(*canvas, renderer->Density(), list);
+    const float density = renderer->Density();
+    if (std::fabs(density - Assets::Get().Density()) > 0.25f * Assets::Get().Density()) {
+        // the window grew or shrank a lot: draw the art again so it stays sharp (sprites are found by name each frame)
+        LOG_INFO("app: screen density {:.2f} -> {:.2f}; drawing the art again", Assets::Get().Density(), density);
+        art = Art::BuildAll(Assets::Get(), density);
+    }
+    Device::SetScreen(renderer->OutputWidth(), renderer->OutputHeight(), density);
+    builder.Build(*canvas, density, list);
     renderer->Render(list);
     TextCache::Get().EndFrame();
     if (firstFrameSeconds < 0) {
