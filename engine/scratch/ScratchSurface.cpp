@@ -83,7 +83,8 @@ void ScratchSurface::Configure(const LayoutProps& p) {
 }
 
 void ScratchSurface::OnCreate() {
-    image = GetComponent<Image>();
+    // Looked up each time rather than kept: the Image may be removed on its own.
+    Image* image = GetComponent<Image>();
     if (!image) image = Owner()->AddComponent<Image>();
     // The cover is hit by its whole rectangle: erased parts must still take drags.
     image->sprite.clear();
@@ -102,7 +103,7 @@ void ScratchSurface::OnDestroy() {
         if (auto* p = o->GetComponent<EraseProgress>())
             if (p->Surface() == this) p->SetSurface(nullptr);
     }
-    if (image && image->pixels == cover) image->pixels.reset();
+    if (Image* image = GetComponent<Image>(); image && image->pixels == cover) image->pixels.reset();
 }
 
 void ScratchSurface::Reset() {
@@ -147,7 +148,7 @@ void ScratchSurface::Reset() {
     erased = 0;
     hasLastStamp = false;
     pointers.clear();
-    if (image) image->pixels = cover;
+    if (Image* image = GetComponent<Image>()) image->pixels = cover;
     if (before != 0) onProgress.Invoke(0);
 }
 

@@ -118,5 +118,4 @@ private:
     bool hasLastStamp = false;
     int lastStampX = 0, lastStampY = 0;
     std::map<int, Vec2> pointers;           // last surface point of each pointer pressing here
-    Image* image = nullptr;
 };
