@@ -13,6 +13,9 @@
 
 namespace {
 constexpr long long REFRESH_MARGIN_SECONDS = 60;   // trade the ID token a little before it runs out
+constexpr int STORE_FAILURES_BEFORE_DROP = 3;       // a failed commit may pass (a full disk); three in a row will not
+constexpr std::chrono::milliseconds FIRST_RETRY{50};
+constexpr std::chrono::milliseconds LONGEST_RETRY{5000};
 
 long long Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -95,22 +98,38 @@ std::unique_ptr<EmbeddedCloud> EmbeddedCloud::Open(const std::string& dataDir, c
         (*store)->Close();
         return nullptr;
     }
-    return std::unique_ptr<EmbeddedCloud>(
-        new EmbeddedCloud(dataDir, std::move(*store), std::move(*secret), std::move(*providerKey)));
+    auto queue = WriteQueue::Open(dataDir + "/cloud-queue.db", error);
+    if (!queue) {
+        (*store)->Close();
+        return nullptr;
+    }
+    return std::unique_ptr<EmbeddedCloud>(new EmbeddedCloud(dataDir, std::move(*store), std::move(*secret),
+                                                            std::move(*providerKey), std::move(queue)));
 }
 
 EmbeddedCloud::EmbeddedCloud(std::string dataDir, std::unique_ptr<backend::TreeStore> storeIn, std::string secret,
-                             std::string providerKey)
+                             std::string providerKey, std::unique_ptr<WriteQueue> queueIn)
     : store(std::move(storeIn)),
       accounts(std::make_unique<backend::Accounts>(*store, secret, std::move(providerKey))),
       service(std::make_unique<backend::CloudService>(*store, *accounts)),
-      session(dataDir + "/cloud-session.json") {}
+      session(dataDir + "/cloud-session.json"),
+      queue(std::move(queueIn)),
+      worker([this] { Run(); }) {}
 
 EmbeddedCloud::~EmbeddedCloud() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    worker.join();
+    if (!ApplyQueuedWrites()) LOG_WARN("cloud: {} writes wait for the next launch", queue->Size());
     service.reset();
     accounts.reset();
     store->Close();
 }
+
+std::size_t EmbeddedCloud::QueuedWrites() const { return queue->Size(); }
 
 template <typename Call>
 auto EmbeddedCloud::AsUser(Call&& call) {
@@ -130,8 +149,9 @@ bool EmbeddedCloud::RefreshSession() {
     if (!current) return false;
     auto fresh = service->Refresh(current->refreshToken);
     if (fresh) {
-        Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
-        return true;
+        // Renew, not Set: a sign-out on the other thread meanwhile stays a sign-out.
+        return session.Renew(SavedSession{fresh->user.uid, fresh->user.displayName, fresh->idToken,
+                                          fresh->refreshToken, Now() + fresh->expiresIn});
     }
     if (fresh.Error().status == 401) SignedOutBy(fresh.Error());
     else LOG_WARN("cloud: the session could not be renewed: {}", Describe(fresh.Error()));
@@ -153,12 +173,118 @@ void EmbeddedCloud::Finish(AuthCallback done, AuthResult result) {
     MainThread::Post([done = std::move(done), result = std::move(result)] { done(result); });
 }
 
+// ---- the queue of writes -------------------------------------------------------
+
+void EmbeddedCloud::Run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (queue->Size() == 0) {
+            wake.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < retryAt) {
+            wake.wait_until(lock, retryAt);
+            continue;
+        }
+        lock.unlock();
+        Applied applied;
+        {
+            std::lock_guard turn(applying);
+            applied = ApplyFront();
+        }
+        lock.lock();
+        if (applied == Applied::Later) {
+            pause = pause.count() == 0 ? FIRST_RETRY : std::min(pause * 2, LONGEST_RETRY);
+            retryAt = std::chrono::steady_clock::now() + pause;
+        } else {
+            pause = std::chrono::milliseconds(0);
+        }
+    }
+}
+
+EmbeddedCloud::Applied EmbeddedCloud::ApplyFront() {
+    const auto write = queue->Front();
+    if (!write) return Applied::Done;
+    const auto current = session.Get();
+    if (!current || current->uid != write->uid) {
+        LOG_WARN("cloud: a queued write to \"{}\" is dropped: its user is no longer signed in", write->path);
+        queue->PopFront(write->seq);
+        return Applied::Dropped;
+    }
+    queue->MakeDurable(write->seq);   // see WriteQueue.h: never applied unless it survives a power cut
+    auto done = AsUser([&](const std::string& token) -> backend::ApiResult<backend::Done> {
+        switch (write->op) {
+            case QueuedWrite::Op::SetValue: return service->SetValue(token, write->path, write->Leaf());
+            case QueuedWrite::Op::SetRaw: return service->SetRaw(token, write->path, write->value);
+            case QueuedWrite::Op::Remove: break;
+        }
+        return service->Remove(token, write->path);
+    });
+    if (done) {
+        storeFailures = 0;
+        queue->PopFront(write->seq);
+        return Applied::Done;
+    }
+    const int status = done.Error().status;
+    if (status == 503 || (status >= 500 && ++storeFailures < STORE_FAILURES_BEFORE_DROP)) {
+        LOG_WARN("cloud: a write to \"{}\" waits: {}", write->path, Describe(done.Error()));
+        return Applied::Later;
+    }
+    storeFailures = 0;
+    LOG_WARN("cloud: write to \"{}\" refused: {}", write->path, Describe(done.Error()));
+    queue->PopFront(write->seq);
+    return Applied::Dropped;
+}
+
+bool EmbeddedCloud::ApplyWritesOf(const std::string& uid) {
+    std::lock_guard turn(applying);
+    while (queue->HasWritesOf(uid)) {
+        if (ApplyFront() == Applied::Later) return false;
+    }
+    return true;
+}
+
+bool EmbeddedCloud::ApplyQueuedWrites() {
+    std::lock_guard turn(applying);
+    while (queue->Size() > 0) {
+        if (ApplyFront() == Applied::Later) return false;
+    }
+    return true;
+}
+
+void EmbeddedCloud::Enqueue(std::optional<QueuedWrite> write, const std::string& path) {
+    if (!write) {
+        LOG_WARN("cloud: write to \"{}\" ignored: not valid JSON, a number that is not finite or text that is not UTF-8",
+                 path);
+        return;
+    }
+    const auto current = session.Get();
+    if (!current) {
+        LOG_WARN("cloud: write to \"{}\" dropped: no user is signed in", path);
+        return;
+    }
+    write->uid = current->uid;
+    queue->Append(*write);
+    { std::lock_guard lock(mutex); }   // the worker is either before its check or waiting: no lost wake-up
+    wake.notify_one();
+}
+
+// ---- the database ----------------------------------------------------------------
+
 void EmbeddedCloud::Read(const std::string& path, ReadCallback done) {
+    // The queue first, then the tree: a write applied in between is then in
+    // both, and laying it over again changes nothing.
+    std::vector<QueuedWrite> mine;
+    if (const auto current = session.Get()) {
+        for (auto& write : queue->Snapshot()) {
+            if (write.uid == current->uid) mine.push_back(std::move(write));
+        }
+    }
     auto node = AsUser([&](const std::string& token) { return service->Read(token, path); });
     ReadResult result;
     if (node) {
         result.status = TaskStatus::Completed;
-        result.snapshot = JsonSnapshot::FromJson(*node, CloudPath::LastSegment(path));
+        result.snapshot = JsonSnapshot::FromJson(OverlayWrites(std::move(*node), path, mine), CloudPath::LastSegment(path));
     } else {
         result.error = Describe(node.Error());
     }
@@ -166,28 +292,21 @@ void EmbeddedCloud::Read(const std::string& path, ReadCallback done) {
 }
 
 void EmbeddedCloud::Set(const std::string& path, const CloudValue& value) {
-    auto written = AsUser([&](const std::string& token) { return service->SetValue(token, path, value); });
-    if (!written) LOG_WARN("cloud: write to \"{}\" refused: {}", path, Describe(written.Error()));
+    Enqueue(QueuedWrite::SetValueOf(path, value), path);
 }
 
 void EmbeddedCloud::SetRawJson(const std::string& path, std::string_view json) {
-    const auto parsed = nlohmann::json::parse(json, nullptr, false);
-    if (parsed.is_discarded()) {
-        LOG_WARN("cloud: write to \"{}\" ignored: not valid JSON", path);
-        return;
-    }
-    auto written = AsUser([&](const std::string& token) { return service->SetRaw(token, path, parsed); });
-    if (!written) LOG_WARN("cloud: write to \"{}\" refused: {}", path, Describe(written.Error()));
+    Enqueue(QueuedWrite::SetRawOf(path, json), path);
 }
 
-void EmbeddedCloud::Remove(const std::string& path) {
-    auto removed = AsUser([&](const std::string& token) { return service->Remove(token, path); });
-    if (!removed) LOG_WARN("cloud: removing \"{}\" refused: {}", path, Describe(removed.Error()));
-}
+void EmbeddedCloud::Remove(const std::string& path) { Enqueue(QueuedWrite::RemoveOf(path), path); }
 
 std::optional<CloudUser> EmbeddedCloud::CurrentUser() const { return session.User(); }
 
 void EmbeddedCloud::SignInAnonymously(AuthCallback done) {
+    if (const auto current = session.Get(); current && !ApplyWritesOf(current->uid)) {
+        return Finish(std::move(done), Faulted("unavailable: the signed-in user's writes could not be applied yet"));
+    }
     auto fresh = service->SignInAnonymously();
     if (!fresh) return Finish(std::move(done), Faulted(Describe(fresh.Error())));
     Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
@@ -198,6 +317,9 @@ void EmbeddedCloud::SignInAnonymously(AuthCallback done) {
 void EmbeddedCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
     if (credential.provider != "game-services") {
         return Finish(std::move(done), Faulted("invalid-credential: unknown sign-in provider"));
+    }
+    if (const auto current = session.Get(); current && !ApplyWritesOf(current->uid)) {
+        return Finish(std::move(done), Faulted("unavailable: the signed-in user's writes could not be applied yet"));
     }
     auto fresh = service->SignInWithCredential(credential.secret);
     if (!fresh) return Finish(std::move(done), Faulted(Describe(fresh.Error())));
@@ -226,6 +348,9 @@ void EmbeddedCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
     if (!current || current->uid != user.userId) {
         return Finish(std::move(done), Faulted("unauthenticated: that user is not signed in on this device"));
     }
+    if (!ApplyWritesOf(user.userId)) {
+        return Finish(std::move(done), Faulted("unavailable: the writes made before the deletion could not be applied yet"));
+    }
     auto deleted = AsUser([&](const std::string& token) { return service->DeleteUser(token); });
     if (!deleted) return Finish(std::move(done), Faulted(Describe(deleted.Error())));
     if (session.Forget()) OnStateChanged.Invoke();
@@ -233,5 +358,7 @@ void EmbeddedCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
 }
 
 void EmbeddedCloud::SignOut() {
+    const auto current = session.Get();
+    if (current && !ApplyWritesOf(current->uid)) LOG_WARN("cloud: signed out with writes that could not be applied");
     if (session.Forget()) OnStateChanged.Invoke();
 }

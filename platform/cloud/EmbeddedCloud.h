@@ -6,26 +6,44 @@
 // scratch-cloud. On first run (no "game-variables" in the tree) the
 // configuration and the new-player template are written from assets/cloud.
 //
+// Writes never make the game wait for the disk: Set, SetRawJson and
+// Remove append the write to a queue on the device (WriteQueue: it
+// survives the app being killed once the call returns) and a worker
+// thread applies the queue to the tree, in order, as the user who wrote
+// it. A refused write is dropped with a log line. Reads are answered at
+// once from the tree with the writes still queued laid over it, so a read
+// always sees the device's own writes. Closing the cloud (the destructor)
+// applies what is still queued first; what cannot be applied then is
+// applied on the next launch.
+//
 // Threads: call everything from the main thread (CurrentUser() from any).
-// Work is done at once, on the caller's thread; a write is durable when
-// Set returns. Completions never run inside the call that started them:
-// read and auth completions alike are posted with MainThread::Post, so they
-// run on the main thread at its next drain, in call order. OnStateChanged
-// is raised on the caller's thread, before the completion is posted.
+// Reads and auth calls do their work on the caller's thread; their
+// completions never run inside the call that started them: they are
+// posted with MainThread::Post, so they run on the main thread at its
+// next drain, in call order. OnStateChanged is raised on the caller's
+// thread, before the completion is posted. Before the signed-in user
+// changes (sign-in, sign-out, deletion) that user's queued writes are
+// applied, so every write lands as the user who made it.
 //
 // Files in the data folder:
 //   cloud.db             the tree (accounts under "_accounts")
+//   cloud-queue.db       the writes not yet applied (with its -wal and -shm)
 //   cloud-session.json   the signed-in session (0600)
 //   cloud-secret         the token signing secret, random, made on first run (0600)
 //   gameservices-key     the game-services provider key, random, made on first run (0600);
 //                        the sandbox game-services sign-in issues codes with it
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/cloud/AuthService.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/CloudSession.h"
+#include "platform/cloud/WriteQueue.h"
 
 namespace backend {
 class TreeStore;
@@ -44,6 +62,9 @@ public:
 
     static std::string GameServicesKeyFile(const std::string& dataDir);  // where the provider key lives
 
+    std::size_t QueuedWrites() const;   // writes made but not yet applied to the tree
+    bool ApplyQueuedWrites();           // applies them now, on this thread; false when some must wait (store failing)
+
     // CloudDatabase
     void Read(const std::string& path, ReadCallback done) override;
     void Set(const std::string& path, const CloudValue& value) override;
@@ -59,8 +80,10 @@ public:
     void SignOut() override;
 
 private:
+    enum class Applied { Done, Dropped, Later };
+
     EmbeddedCloud(std::string dataDir, std::unique_ptr<backend::TreeStore> store, std::string secret,
-                  std::string providerKey);
+                  std::string providerKey, std::unique_ptr<WriteQueue> queue);
 
     template <typename Call>
     auto AsUser(Call&& call);   // runs call(idToken), refreshing the session first or on invalid-token
@@ -69,9 +92,24 @@ private:
                const std::string& refreshToken, long long expiresIn);
     void SignedOutBy(const backend::ApiError& error);   // a refusal that ends the session
     void Finish(AuthCallback done, AuthResult result);  // posts the completion
+    void Enqueue(std::optional<QueuedWrite> write, const std::string& path);
+
+    Applied ApplyFront();                        // the oldest queued write; holds `applying`
+    bool ApplyWritesOf(const std::string& uid);  // true when none of that user's writes is left
+    void Run();                                  // the worker's loop
 
     std::unique_ptr<backend::TreeStore> store;
     std::unique_ptr<backend::Accounts> accounts;
     std::unique_ptr<backend::CloudService> service;
     CloudSession session;
+    std::unique_ptr<WriteQueue> queue;
+
+    std::mutex applying;                         // one thread applies queued writes at a time: their order holds
+    int storeFailures = 0;                       // for the front write; guarded by `applying`
+    std::mutex mutex;                            // guards the worker's state below
+    std::condition_variable wake;
+    bool stopping = false;
+    std::chrono::steady_clock::time_point retryAt{};
+    std::chrono::milliseconds pause{0};
+    std::thread worker;                          // last: starts once everything above is ready
 };

@@ -2,8 +2,6 @@
 
 #include <sodium.h>
 
-#include <charconv>
-#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/time/MainThread.h"
@@ -85,36 +83,6 @@ AuthResult Cancelled() {
     return result;
 }
 
-// A typed leaf as the server takes it (?kind=K and a JSON scalar); none when
-// no server could store it, so it is refused here and never queued.
-std::optional<std::pair<std::string, nlohmann::json>> Leaf(const CloudValue& value) {
-    switch (value.index()) {
-        case 0: {
-            const auto& text = std::get<std::string>(value);
-            try {
-                (void)nlohmann::json(text).dump();   // strict: refuses text that is not UTF-8
-            } catch (const nlohmann::json::exception&) {
-                return std::nullopt;
-            }
-            return std::pair{std::string("text"), nlohmann::json(text)};
-        }
-        case 1: return std::pair{std::string("int32"), nlohmann::json(std::get<std::int32_t>(value))};
-        case 2: {
-            const double number = std::get<double>(value);
-            if (!std::isfinite(number)) return std::nullopt;
-            return std::pair{std::string("float64"), nlohmann::json(number)};
-        }
-        case 3: {
-            const float number = std::get<float>(value);
-            if (!std::isfinite(number)) return std::nullopt;
-            // Its shortest text as a double, as the server reads a 32-bit float back.
-            char text[32];
-            const auto end = std::to_chars(text, text + sizeof text, number).ptr;
-            return std::pair{std::string("float32"), nlohmann::json(std::strtod(std::string(text, end).c_str(), nullptr))};
-        }
-        default: return std::pair{std::string("bool"), nlohmann::json(std::get<bool>(value))};
-    }
-}
 }  // namespace
 
 std::string RemoteCloud::FilePrefix(const std::string& dataDir, const std::string& baseUrl) {
@@ -394,38 +362,16 @@ void RemoteCloud::Enqueue(QueuedWrite write) {
 }
 
 void RemoteCloud::Set(const std::string& path, const CloudValue& value) {
-    const auto leaf = Leaf(value);
-    if (!leaf) {
-        LOG_WARN("cloud: write to \"{}\" dropped: a number that is not finite or text that is not UTF-8", path);
-        return;
-    }
-    QueuedWrite write;
-    write.op = QueuedWrite::Op::SetValue;
-    write.path = path;
-    write.kind = leaf->first;
-    write.value = leaf->second;
-    Enqueue(std::move(write));
+    if (auto write = QueuedWrite::SetValueOf(path, value)) return Enqueue(std::move(*write));
+    LOG_WARN("cloud: write to \"{}\" dropped: a number that is not finite or text that is not UTF-8", path);
 }
 
 void RemoteCloud::SetRawJson(const std::string& path, std::string_view json) {
-    const auto parsed = nlohmann::json::parse(json, nullptr, false);
-    if (parsed.is_discarded()) {
-        LOG_WARN("cloud: write to \"{}\" ignored: not valid JSON", path);
-        return;
-    }
-    QueuedWrite write;
-    write.op = QueuedWrite::Op::SetRaw;
-    write.path = path;
-    write.value = JsonSnapshot::Normalise(parsed);
-    Enqueue(std::move(write));
+    if (auto write = QueuedWrite::SetRawOf(path, json)) return Enqueue(std::move(*write));
+    LOG_WARN("cloud: write to \"{}\" ignored: not valid JSON", path);
 }
 
-void RemoteCloud::Remove(const std::string& path) {
-    QueuedWrite write;
-    write.op = QueuedWrite::Op::Remove;
-    write.path = path;
-    Enqueue(std::move(write));
-}
+void RemoteCloud::Remove(const std::string& path) { Enqueue(QueuedWrite::RemoveOf(path)); }
 
 // ---- authentication -------------------------------------------------------------
 

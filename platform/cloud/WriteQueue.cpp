@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "engine/core/Log.h"
 #include "platform/cloud/JsonSnapshot.h"
@@ -49,6 +51,73 @@ std::string Column(sqlite3_stmt* stmt, int column) {
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
 }
 }  // namespace
+
+std::optional<QueuedWrite> QueuedWrite::SetValueOf(std::string path, const CloudValue& value) {
+    QueuedWrite write;
+    write.op = Op::SetValue;
+    write.path = std::move(path);
+    switch (value.index()) {
+        case 0:
+            write.kind = "text";
+            write.value = std::get<std::string>(value);
+            try {
+                (void)write.value.dump();   // strict: refuses text that is not UTF-8
+            } catch (const nlohmann::json::exception&) {
+                return std::nullopt;
+            }
+            break;
+        case 1:
+            write.kind = "int32";
+            write.value = std::get<std::int32_t>(value);
+            break;
+        case 2:
+            write.kind = "float64";
+            if (!std::isfinite(std::get<double>(value))) return std::nullopt;
+            write.value = std::get<double>(value);
+            break;
+        case 3: {
+            write.kind = "float32";
+            const float number = std::get<float>(value);
+            if (!std::isfinite(number)) return std::nullopt;
+            // Its shortest text as a double: what the store reads a 32-bit float back as.
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+            write.value = std::strtod(std::string(text, end).c_str(), nullptr);
+            break;
+        }
+        default:
+            write.kind = "bool";
+            write.value = std::get<bool>(value);
+            break;
+    }
+    return write;
+}
+
+std::optional<QueuedWrite> QueuedWrite::SetRawOf(std::string path, std::string_view json) {
+    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    QueuedWrite write;
+    write.op = Op::SetRaw;
+    write.path = std::move(path);
+    write.value = JsonSnapshot::Normalise(parsed);
+    return write;
+}
+
+QueuedWrite QueuedWrite::RemoveOf(std::string path) {
+    QueuedWrite write;
+    write.op = Op::Remove;
+    write.path = std::move(path);
+    return write;
+}
+
+CloudValue QueuedWrite::Leaf() const {
+    if (kind == "text" && value.is_string()) return value.get<std::string>();
+    if (kind == "int32" && value.is_number_integer()) return value.get<std::int32_t>();
+    if (kind == "float32" && value.is_number()) return static_cast<float>(value.get<double>());
+    if (kind == "bool" && value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>();
+    return value.is_string() ? CloudValue(value.get<std::string>()) : CloudValue(value.dump());
+}
 
 std::string QueuedWrite::Body() const {
     if (op == Op::Remove) return {};

@@ -2,8 +2,16 @@
 // What the cloud client tests share: a read or an auth call carried to its
 // completion (draining the main thread, bounded), and the shipped assets.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,6 +84,44 @@ inline CloudUser SignInAnonymously(AuthService& auth) {
     EXPECT_TRUE(result.IsCompleted()) << result.error;
     EXPECT_TRUE(result.user.has_value());
     return result.user.value_or(CloudUser{});
+}
+
+// Runs one disabled test of this program (a "DISABLED_" name) in a child
+// process with extra environment variables, as an app that is killed: the
+// child ends with raise(SIGKILL). Its exit status once it ended (bounded),
+// 128 + the signal when killed, -1 when it could not run or hung.
+inline int RunChild(const std::string& test, const std::map<std::string, std::string>& env) {
+    std::vector<std::string> texts;
+    for (char** entry = environ; *entry != nullptr; ++entry) texts.push_back(*entry);
+    for (const auto& [name, value] : env) texts.push_back(name + "=" + value);
+    std::vector<std::string> args{"/proc/self/exe", "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv, envp;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto& text : texts) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd entry{pidFd, POLLIN, 0};
+    if (pidFd < 0 || poll(&entry, 1, static_cast<int>(TIMEOUT_SECONDS * 1000)) <= 0) {
+        kill(pid, SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (pidFd >= 0) close(pidFd);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+inline std::string ChildSetting(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 }  // namespace cloudtest

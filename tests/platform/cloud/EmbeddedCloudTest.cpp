@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "backend/auth/GameServicesCode.h"
 #include "backend/store/TreeStore.h"
@@ -150,9 +151,13 @@ TEST_F(EmbeddedCloudTest, TheServerRulesRefuseOtherRecordsAndWriteNothing) {
     cloud->GetReference("user-ids/" + owner.userId).RemoveValueAsync();
     cloud->GetReference("game-variables/fake").SetValueAsync(true);
     cloud->GetReference("_accounts/users/" + other.userId).RemoveValueAsync();
-    int refusals = 0;
-    for (const auto& line : log.Lines()) refusals += line.find("permission-denied") != std::string::npos;
-    EXPECT_EQ(refusals, 5) << "every refused write is logged";
+    const auto refusals = [&] {
+        int n = 0;
+        for (const auto& line : log.Lines()) n += line.find("permission-denied") != std::string::npos;
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return cloud->QueuedWrites() == 0; }, TIMEOUT_SECONDS));
+    EXPECT_EQ(refusals(), 5) << "every refused write is logged";
 
     const ReadResult foreign = ReadNow(*cloud, "user-public/" + owner.userId);
     EXPECT_TRUE(foreign.IsFaulted());
@@ -336,4 +341,48 @@ TEST_F(EmbeddedCloudTest, DeletingTheUserSignsOutAndItsTokensStopWorking) {
     EXPECT_EQ(cloud->CurrentUser()->userId, current.userId);
 }
 
+// The app writes and is killed the moment its last write call returns;
+// the next launch finds every write, in order.
+TEST_F(EmbeddedCloudTest, WritesOutliveTheAppBeingKilled) {
+    const CloudUser user = SignInAnonymously(*cloud);
+    cloud.reset();
+    constexpr int WRITES = 300;
+    ASSERT_EQ(RunChild("EmbeddedCloudChild.DISABLED_WritesAndIsKilled",
+                       {{"SCRATCH_CHILD_DATA", data.Path()}, {"SCRATCH_CHILD_WRITES", std::to_string(WRITES)}}),
+              128 + SIGKILL);
+
+    std::string error;
+    auto queue = WriteQueue::Open(data / "cloud-queue.db", error);
+    ASSERT_TRUE(queue) << error;
+    const std::size_t leftQueued = queue->Size();
+    queue.reset();
+    Reopen();
+    ASSERT_TRUE(WaitUntil([&] { return cloud->QueuedWrites() == 0; }, TIMEOUT_SECONDS));
+    const auto record = ReadNow(*cloud, "user-public/" + user.userId).snapshot;
+    EXPECT_EQ(record->Child("counter")->Value(), std::to_string(WRITES - 1));
+    EXPECT_EQ(record->Child("entries")->ChildrenCount(), static_cast<std::size_t>(WRITES));
+    EXPECT_FALSE(record->HasChild("entries/seed"));
+    std::cout << "[ figures  ] embedded: " << leftQueued << " of " << 2 * WRITES + 2
+              << " writes were still queued when the app was killed; all arrived\n";
+}
+
 }  // namespace
+
+// The killed app of WritesOutliveTheAppBeingKilled: run only by it, in a child process.
+TEST(EmbeddedCloudChild, DISABLED_WritesAndIsKilled) {
+    const std::string data = ChildSetting("SCRATCH_CHILD_DATA");
+    ASSERT_FALSE(data.empty());
+    const int writes = std::atoi(ChildSetting("SCRATCH_CHILD_WRITES").c_str());
+    std::string error;
+    auto cloud = EmbeddedCloud::Open(data, ASSETS_CLOUD, error);
+    ASSERT_TRUE(cloud) << error;
+    ASSERT_TRUE(cloud->CurrentUser().has_value());
+    Reference record = cloud->GetReference("user-public/" + cloud->CurrentUser()->userId);
+    record.Child("entries").SetRawJsonValueAsync(R"({"seed":true})");
+    for (int i = 0; i < writes; ++i) {
+        record.Child("counter").SetValueAsync(i);
+        record.Child("entries/" + std::to_string(i)).SetValueAsync(i);
+    }
+    record.Child("entries/seed").RemoveValueAsync();
+    raise(SIGKILL);
+}

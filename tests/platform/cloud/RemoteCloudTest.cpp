@@ -363,4 +363,42 @@ TEST_F(RemoteCloudTest, OfflineWritesSurviveARestartAndArriveInOrder) {
     RecordProperty("queued_writes", static_cast<int>(expected.size()));
 }
 
+// Offline again, but the app is killed the moment its last write call
+// returns; the writes are sent after the next launch.
+TEST_F(RemoteCloudTest, OfflineWritesOfAKilledAppArriveInOrder) {
+    Open();
+    const CloudUser user = SignInAnonymously(*cloud);
+    cloud.reset();
+    StopServer();
+    constexpr int WRITES = 200;
+    ASSERT_EQ(RunChild("RemoteCloudChild.DISABLED_WritesOfflineAndIsKilled",
+                       {{"SCRATCH_CHILD_DATA", device.Path()},
+                        {"SCRATCH_CHILD_URL", Url()},
+                        {"SCRATCH_CHILD_WRITES", std::to_string(WRITES)}}),
+              128 + SIGKILL);
+
+    StartServer();
+    Open();
+    ASSERT_EQ(cloud->QueuedWrites(), static_cast<std::size_t>(WRITES));
+    ASSERT_TRUE(Sent());
+    std::vector<std::string> expected;
+    for (int i = 0; i < WRITES; ++i) {
+        expected.push_back("PUT /v1/db/user-public/" + user.userId + "/" + (i % 2 ? "gems" : "coins") + " 200");
+    }
+    EXPECT_EQ(Requests("/v1/db/user-public/"), expected);
+    EXPECT_EQ(OnServer("user-public/" + user.userId), nlohmann::json({{"coins", WRITES - 2}, {"gems", WRITES - 1}}));
+}
+
 }  // namespace
+
+// The killed app of OfflineWritesOfAKilledAppArriveInOrder: run only by it, in a child process.
+TEST(RemoteCloudChild, DISABLED_WritesOfflineAndIsKilled) {
+    std::string error;
+    auto cloud = RemoteCloud::Open(ChildSetting("SCRATCH_CHILD_DATA"), ChildSetting("SCRATCH_CHILD_URL"), error);
+    ASSERT_TRUE(cloud) << error;
+    ASSERT_TRUE(cloud->CurrentUser().has_value());
+    Reference record = cloud->GetReference("user-public/" + cloud->CurrentUser()->userId);
+    const int writes = std::atoi(ChildSetting("SCRATCH_CHILD_WRITES").c_str());
+    for (int i = 0; i < writes; ++i) record.Child(i % 2 ? "gems" : "coins").SetValueAsync(i);
+    raise(SIGKILL);
+}
