@@ -52,6 +52,10 @@ int CelebrationLevel(const CardOutcome& card) {
     return card.generatedPrizeIconId - CELEBRATION_MIN_ICON + 1;
 }
 
+double CelebrationAmount(const CardOutcome& card, double bet, const CardTuning& tuning) {
+    return RoundHalfEven(PrizeValue(bet, tuning.prizeWinMultiplier[card.generatedPrizeIconId]));
+}
+
 double CardExp(double betAmount, int expBase) { return std::floor(betAmount / static_cast<double>(expBase)); }
 
 double CardExperience(double bet, float expMultiplier) { return CardExp(bet) * static_cast<double>(expMultiplier); }

@@ -21,6 +21,8 @@ bool IsWinningPayout(double payout, double bet);      // more than the bet; payi
 bool IsJackpotCard(const CardOutcome& card);          // a winner card with the jackpot icon
 int CelebrationLevel(const CardOutcome& card);        // 1..4 for a winner card with icon 11..14, else 0
 inline bool IsCelebrationCard(const CardOutcome& card) { return CelebrationLevel(card) > 0; }
+// The amount the celebration counts up to: one copy's pay, rounded half to even.
+double CelebrationAmount(const CardOutcome& card, double bet, const CardTuning& tuning);
 double CardExp(double betAmount, int expBase = EXP_BASE);  // floor(betAmount / expBase), before the multiplier
 double CardExperience(double bet, float expMultiplier);    // what a finished card adds: CardExp(bet) x expMultiplier
 

@@ -71,6 +71,7 @@ std::optional<SimTable> PickSimTable(const DAO& dao, const std::string& game, co
     table.stage = stage;
     const DAO::Card& card = dao.cards[static_cast<std::size_t>(table.game)];
     const std::array<double, 5>& bets = table.tier == 0 ? card.lowBet : table.tier == 1 ? card.mediumBet : card.highBet;
+    table.bets = bets;
     table.bet = bets[static_cast<std::size_t>(stage)];
     table.gameName = card.name;
     table.expMultiplier = dao.expMultiplier;

@@ -1,6 +1,7 @@
 #pragma once
 // What the simulator plays: a configuration document ("game-variables") read
 // into a player state, and one game, tier and bet picked from its catalogue.
+#include <array>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,8 @@ std::string DefaultSimConfigPath();
 // experience multiplier, for one game, tier and bet step.
 struct SimTable {
     CardTuning tuning;
-    double bet = 0;
+    double bet = 0;          // bets[stage]
+    std::array<double, 5> bets{};  // the tier's bet table, for sessions that step the bet down
     float expMultiplier = 1;
     int game = 0;
     std::string gameName;

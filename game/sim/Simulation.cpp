@@ -233,14 +233,19 @@ SessionResult SimulateSessions(const SimTable& table, uint64_t sessions, int car
         for (uint64_t s = job * BLOCK_SESSIONS; s < end; ++s) {
             Random random(BlockSeed(seed, s, 0x5E5510Bull));
             double coins = startCoins;
+            int stage = table.stage;
             for (int i = 0; i < cardsPerSession; ++i) {
-                if (table.bet > coins) {  // the bet is affordable while it is not above the balance
+                // As the next card is dealt: step the bet down while it cannot
+                // be paid (a bet equal to the balance can), stop at the lowest.
+                while (stage > 0 && table.bets[stage] > coins) --stage;
+                const double bet = table.bets[stage];
+                if (bet > coins) {
                     broke[s] = 1;
                     break;
                 }
-                coins -= table.bet;
+                coins -= bet;
                 generator.Generate(random, card);
-                coins += CardPayout(card, table.bet, table.tuning);
+                coins += CardPayout(card, bet, table.tuning);
             }
             result.balances[s] = coins;
         }

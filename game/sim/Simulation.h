@@ -43,8 +43,10 @@ struct CardLeaf {
 std::vector<CardLeaf> CardLeaves(const CardTuning& tuning);   // probabilities add up to 1
 
 // Balances after `cardsPerSession` cards, one per session, starting from
-// `startCoins`. A session stops early when the balance cannot pay the bet,
-// as the game would leave the player at the no-coins pop-up.
+// `startCoins` at the table's bet. As in the game, an unaffordable bet steps
+// down the tier's table one step at a time before the next card, and a
+// session stops early when not even the lowest bet can be paid (the player
+// would be left at the no-coins pop-up).
 struct SessionResult {
     std::vector<double> balances;  // session order
     uint64_t brokeSessions = 0;    // stopped early for want of coins

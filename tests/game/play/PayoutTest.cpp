@@ -96,6 +96,14 @@ TEST(PayoutTest, EachMatchPaysTheBetTimesItsMultiplierUnrounded) {
     }
 }
 
+TEST(PayoutTest, TheCelebrationCountsUpToOneCopyRoundedHalfToEven) {
+    const CardTuning tuning;
+    EXPECT_EQ(CelebrationAmount(Card(true, 14, 1), 10001, tuning), 200020);
+    EXPECT_EQ(CelebrationAmount(Card(true, 11, 1), 10000.5, tuning), 70004);  // 70003.5
+    EXPECT_EQ(CelebrationAmount(Card(true, 13, 1), 0.1, tuning), 2);          // 1.5000000000000002 (0.1 is not exact)
+    EXPECT_EQ(CelebrationAmount(Card(true, 12, 1), 0.25, tuning), 2);         // 2.5
+}
+
 TEST(PayoutTest, CardExpTakesTheFloorOfBetOverOneThousand) {
     struct Case {
         double bet, exp;

@@ -8,15 +8,17 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-SimTable DefaultTable(double bet = 10000) {
+SimTable DefaultTable() {
     SimTable t;
-    t.bet = bet;
+    t.bets = {10000, 20000, 30000, 40000, 50000};
+    t.bet = t.bets[0];
     return t;
 }
 
 SimTable SkewedTable() {
     SimTable t;
-    t.bet = 3000;
+    t.bets = {3000, 6000, 9000, 12000, 15000};
+    t.bet = t.bets[0];
     t.expMultiplier = 1.5f;
     t.tuning.winRatio = 45;
     t.tuning.loseRatio = 55;
@@ -113,6 +115,22 @@ TEST(SimulationTest, SessionsStopWhenTheBetCanNoLongerBePaid) {
     const double expected = 1e12 + 50 * t.bet * (f.rtp - 1);
     EXPECT_NEAR(mean, expected, 5 * t.bet * f.rtpSdPerCard * std::sqrt(50.0 / 4000));
     EXPECT_EQ(SimulateSessions(t, 4000, 50, 1e12, 9, 1).balances, rich.balances) << "thread count does not matter";
+}
+
+TEST(SimulationTest, SessionsStepTheBetDownBeforeGivingUp) {
+    SimTable t = DefaultTable();
+    t.stage = 4;  // 50000
+    t.bet = t.bets[4];
+    t.tuning.winRatio = 0;
+    t.tuning.loseRatio = 1000000000;  // one winner draw in a billion
+    t.tuning.loserCardPrizePerc = {1, 0, 0};  // every loser pays nothing
+    // 120000 -> 70000 -> 20000 at 50000; then the bet steps down to 20000 -> 0.
+    const SessionResult three = SimulateSessions(t, 20, 3, 120000, 4, 2);
+    EXPECT_EQ(three.brokeSessions, 0u);
+    for (const double b : three.balances) EXPECT_EQ(b, 0);
+    const SessionResult ten = SimulateSessions(t, 20, 10, 120000, 4, 2);
+    EXPECT_EQ(ten.brokeSessions, 20u);
+    for (const double b : ten.balances) EXPECT_EQ(b, 0);
 }
 
 TEST(SimConfigTest, TheShippedConfigurationBuildsTheCatalogueAndItsBets) {
