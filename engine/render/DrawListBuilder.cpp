@@ -124,7 +124,6 @@ void DrawListBuilder::Visit(const Object& o, const Affine& m, State s, DrawList&
             const Affine tm = RectMath::LocalToWorld(*textObject);
             const Rect r = RectMath::LocalRect(*textObject);
             std::vector<TextSpan> prefix{TextSpan{}};
-            std::u32string chars;
             const std::string shown = field->DisplayText();
             // the caret counts characters; cut the shown text at that many code points
             size_t bytes = 0;
