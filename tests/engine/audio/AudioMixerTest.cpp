@@ -195,6 +195,23 @@ TEST(AudioClipTest, WavRoundTripThroughAFile) {
     EXPECT_TRUE(log.Contains("no sound file"));
 }
 
+TEST(AudioClipTest, OggVorbisDecodesToPcm) {
+    // tests/data/audio/tone440.ogg: a quarter second of 440 Hz at half scale, mono, 22.05 kHz.
+    auto clip = AudioClip::LoadFile(std::string(SCRATCH_TEST_DATA) + "/audio/tone440.ogg");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->name, "tone440");
+    EXPECT_EQ(clip->sampleRate, 22050);
+    EXPECT_EQ(clip->channels, 1);
+    EXPECT_NEAR(clip->Duration(), 0.25, 0.01);
+    int peak = 0, crossings = 0;
+    for (size_t i = 1; i < clip->samples.size(); ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(clip->samples[i])));
+        crossings += (clip->samples[i - 1] < 0) != (clip->samples[i] < 0);
+    }
+    EXPECT_NEAR(peak, 0.5 * 32767, 0.1 * 32767);
+    EXPECT_NEAR(crossings, 2 * 440 * 0.25, 10);  // it is still a 440 Hz tone
+}
+
 TEST(SdlAudioBackendTest, WithoutADeviceItIsSilentButKeepsTime) {
     // A driver that cannot exist stands in for a machine with no sound card.
     const char* before = std::getenv("SDL_AUDIODRIVER");
