@@ -173,12 +173,17 @@ TEST_F(WindowTest, DraggingAcrossTheScratchAreaErasesAlongThePath) {
     const std::regex progress("scratch-progress: " + std::regex_replace(path, std::regex(R"([/.])"), R"(\$&)") +
                               R"( ([0-9.]+))");
     ASSERT_TRUE(WaitForLine(out, progress, text, 30, app)) << "no erase was reported\nstdout:\n" << text;
-    // the last progress line stops changing once the stroke's events are routed
-    std::string settled;
-    for (auto deadline = Clock::now() + std::chrono::seconds(2); Clock::now() < deadline;) {
+    // the output stops growing once the stroke's events are routed: wait for 0.3 s without a new line (at most 5 s)
+    std::string settled = ReadFile(out);
+    auto quietSince = Clock::now();
+    for (const auto deadline = Clock::now() + std::chrono::seconds(5); Clock::now() < deadline;) {
         text = ReadFile(out);
-        if (text == settled && text.find("scratch-progress") != std::string::npos) break;
-        settled = text;
+        if (text != settled) {
+            settled = text;
+            quietSince = Clock::now();
+        } else if (Clock::now() - quietSince > std::chrono::milliseconds(300)) {
+            break;
+        }
         sched_yield();
     }
     kill(app, SIGTERM);
