@@ -1,7 +1,8 @@
 // The cloud clients as the game feels them: what one write costs the
-// game's thread, and how fast the remote client's worker empties a backlog
-// of queued writes once the server is there (loopback, in-process
-// scratch-cloud on SQLite). Every figure is items (writes) per second.
+// game's thread (an append to the device queue), and how fast each
+// client's worker empties a backlog: the embedded one into its own file,
+// the remote one to a loopback scratch-cloud (in-process, on SQLite).
+// Every figure is items (writes) per second, on the wall clock.
 //
 //   bench_CloudClientBench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -49,23 +50,53 @@ bool Await(Predicate done, double seconds = 120) {
     return true;
 }
 
-// One durable write of the embedded cloud, on the caller's thread.
+std::unique_ptr<EmbeddedCloud> SignedInEmbedded(const std::string& folder, benchmark::State& state) {
+    std::string error;
+    auto cloud = EmbeddedCloud::Open(folder, SCRATCH_SOURCE_DIR "/assets/cloud", error);
+    if (!cloud) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    cloud->SignInAnonymously([](const AuthResult&) {});
+    MainThread::Drain();
+    if (!cloud->CurrentUser()) {
+        state.SkipWithError("no sign-in");
+        return nullptr;
+    }
+    return cloud;
+}
+
+// What a write of the embedded cloud costs the game's thread: the append to
+// the device queue (the worker applies it meanwhile).
 void BM_EmbeddedSet(benchmark::State& state) {
     Log::SetLevel(spdlog::level::warn);
     Folder data;
-    std::string error;
-    auto cloud = EmbeddedCloud::Open(data.path, SCRATCH_SOURCE_DIR "/assets/cloud", error);
-    if (!cloud) return state.SkipWithError(error.c_str());
-    bool signedIn = false;
-    cloud->SignInAnonymously([&](const AuthResult& r) { signedIn = r.IsCompleted(); });
-    MainThread::Drain();
-    if (!signedIn) return state.SkipWithError("no sign-in");
+    auto cloud = SignedInEmbedded(data.path, state);
+    if (!cloud) return;
     Reference coins = cloud->GetReference("user-public/" + cloud->CurrentUser()->userId + "/coins");
     double value = 0;
     for (auto _ : state) coins.SetValueAsync(value++);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EmbeddedSet)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EmbeddedSet)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);  // the worker applies them all before the next case
+
+// A burst of state.range(0) writes, from the first queued to the last one
+// durable in the tree: the worker's rate.
+void BM_EmbeddedBurstApplied(benchmark::State& state) {
+    Log::SetLevel(spdlog::level::warn);
+    Folder data;
+    auto cloud = SignedInEmbedded(data.path, state);
+    if (!cloud) return;
+    Reference record = cloud->GetReference("user-public/" + cloud->CurrentUser()->userId);
+    const int writes = static_cast<int>(state.range(0));
+    int value = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < writes; ++i) record.Child(i % 2 ? "coins" : "gems").SetValueAsync(value++);
+        if (!Await([&] { return cloud->QueuedWrites() == 0; })) return state.SkipWithError("the burst was not applied");
+    }
+    state.SetItemsProcessed(state.iterations() * writes);
+}
+BENCHMARK(BM_EmbeddedBurstApplied)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a write costs the game's thread on the remote cloud: the append to
 // the device queue. No server listens, and the worker's first retry is far
