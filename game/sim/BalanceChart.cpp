@@ -99,7 +99,16 @@ Pixels DrawBalanceChart(const std::vector<double>& balances, const BalanceChartI
         const int bin = static_cast<int>((b - lo) / (hi - lo) * BINS);
         ++counts[static_cast<std::size_t>(std::clamp(bin, 0, BINS - 1))];
     }
-    const uint64_t most = std::max<uint64_t>(1, *std::max_element(counts.begin(), counts.end()));
+    // The count axis ends at a round number: 1, 2, 2.5 or 5 times a power of ten.
+    const double tallest = static_cast<double>(std::max<uint64_t>(4, *std::max_element(counts.begin(), counts.end())));
+    const double decade = std::pow(10.0, std::floor(std::log10(tallest)));
+    double most = 10 * decade;
+    for (const double step : {1.0, 2.0, 2.5, 5.0}) {
+        if (step * decade >= tallest) {
+            most = step * decade;
+            break;
+        }
+    }
 
     const std::string title = "BALANCE AFTER " + std::to_string(info.cardsPerSession) + " CARDS, " +
                               std::to_string(balances.size()) + " SESSIONS" +
@@ -112,7 +121,7 @@ Pixels DrawBalanceChart(const std::vector<double>& balances, const BalanceChartI
     for (int k = 0; k <= 4; ++k) {
         const int y = bottom - (bottom - top) * k / 4;
         canvas.Fill(left, y, right, y + 1, GRID);
-        const std::string label = Amount(static_cast<double>(most) * k / 4);
+        const std::string label = Amount(most * k / 4);
         canvas.Text(left - 10 - Canvas::TextWidth(label, 2), y - 7, label, 2, INK);
     }
     // Bars.
@@ -121,8 +130,7 @@ Pixels DrawBalanceChart(const std::vector<double>& balances, const BalanceChartI
         if (counts[static_cast<std::size_t>(i)] == 0) continue;
         const int x0 = left + static_cast<int>(i * binWidth) + 1;
         const int x1 = left + static_cast<int>((i + 1) * binWidth) - 1;
-        const int y0 = bottom - static_cast<int>(static_cast<double>(counts[static_cast<std::size_t>(i)]) / most *
-                                                 (bottom - top));
+        const int y0 = bottom - static_cast<int>(static_cast<double>(counts[static_cast<std::size_t>(i)]) / most * (bottom - top));
         canvas.Fill(x0, std::min(y0, bottom - 1), x1, bottom, BAR_EDGE);
         canvas.Fill(x0 + 1, std::min(y0 + 1, bottom - 1), x1 - 1, bottom, BAR);
     }
