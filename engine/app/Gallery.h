@@ -9,7 +9,7 @@ bool ShowGallery(App& app, const std::string& layoutPath);  // false (logged) wh
 // Prints, for every scratch surface under the canvas, a line
 //   scratch: <object path> fraction=<f> recount=<f>
 // with the kept fraction and a full recount (what the window test checks).
-void ReportScratchSurfaces(App& app);
+void PrintScratchReport(App& app);
 // Prints where each scratch surface sits, in window points, and from then on
 // a line whenever its fraction changes:
 //   scratch-area: <object path> <x0> <y0> <x1> <y1>

@@ -73,7 +73,7 @@ int RunScratch(const ScratchOptions& o) {
     }
     if (o.reportScratch) {
         app.onFirstFrame = [&app] { AnnounceScratchSurfaces(app); };
-        app.onExit = [&app] { ReportScratchSurfaces(app); };
+        app.onExit = [&app] { PrintScratchReport(app); };
     }
     const int rc = app.Run();
     LOG_INFO("app: {} frames run", app.FramesRun());
