@@ -21,9 +21,10 @@
 // completions never run inside the call that started them: they are
 // posted with MainThread::Post, so they run on the main thread at its
 // next drain, in call order. OnStateChanged is raised on the caller's
-// thread, before the completion is posted. Before the signed-in user
-// changes (sign-in, sign-out, deletion) that user's queued writes are
-// applied, so every write lands as the user who made it.
+// thread, before the completion is posted (or on the worker, when applying
+// a write finds that the stored session is no longer good). Before the
+// signed-in user changes (sign-in, sign-out, deletion) that user's queued
+// writes are applied, so every write lands as the user who made it.
 //
 // Files in the data folder:
 //   cloud.db             the tree (accounts under "_accounts")

@@ -283,7 +283,7 @@ bool RemoteCloud::SendWritesOf(const std::string& uid) {
     return true;
 }
 
-void RemoteCloud::Adopt(const HttpResponse& response) {
+bool RemoteCloud::Adopt(const HttpResponse& response) {
     const auto answer = nlohmann::json::parse(response.body, nullptr, false);
     SavedSession fresh;
     if (answer.is_object()) {
@@ -293,9 +293,10 @@ void RemoteCloud::Adopt(const HttpResponse& response) {
         fresh.refreshToken = answer.value("refreshToken", "");
         fresh.idExpiresAt = Now() + answer.value("expiresIn", std::int64_t{0});
     }
-    if (fresh.uid.empty() || fresh.idToken.empty() || fresh.refreshToken.empty()) return;
+    if (fresh.uid.empty() || fresh.idToken.empty() || fresh.refreshToken.empty()) return false;
     session.Set(fresh);
     OnStateChanged.Invoke();
+    return true;
 }
 
 void RemoteCloud::SignIn(const std::string& target, const std::string& body, AuthCallback done) {
@@ -308,11 +309,10 @@ void RemoteCloud::SignIn(const std::string& target, const std::string& body, Aut
         if (done) done(Faulted(Describe(response)));
         return;
     }
-    Adopt(response);
-    auto user = session.User();
+    const bool adopted = Adopt(response);
     if (!done) return;
-    if (!user) done(Faulted("internal: the server's session answer is unusable"));
-    else done(Completed(std::move(user)));
+    if (!adopted) done(Faulted("internal: the server's session answer is unusable"));
+    else done(Completed(session.User()));
 }
 
 // ---- database ------------------------------------------------------------------

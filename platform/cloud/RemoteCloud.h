@@ -101,7 +101,7 @@ private:
     Sent SendFront();
     bool SendWritesOf(const std::string& uid);    // true when none of that user's writes is left waiting
     void SignIn(const std::string& target, const std::string& body, AuthCallback done);
-    void Adopt(const HttpResponse& response);     // a session answer becomes the current session
+    bool Adopt(const HttpResponse& response);     // a session answer becomes the current session; false when unusable
     std::int64_t Now() const;
 
     const std::string baseUrl;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "backend/auth/GameServicesCode.h"
 #include "engine/core/Log.h"
 #include "engine/time/MainThread.h"
 #include "platform/cloud/DeviceFiles.h"
@@ -22,6 +23,7 @@ using namespace cloudtest;
 namespace {
 
 const std::string SECRET = "remote-cloud-test-secret-0123456789abcdef";
+const std::string PROVIDER_KEY = "remote-cloud-test-provider-key-0123456789";
 const std::string OTHER_UID = "AAAAAAAAAAAAAAAAAAAAAAAAAAAA";   // shaped like a uid, nobody's
 
 // A scratch-cloud of its own (database, secret) and a device data folder.
@@ -31,6 +33,7 @@ protected:
         MainThread::Drain();
         std::string error;
         ASSERT_TRUE(DeviceFiles::WriteAtomically(server / "secret", SECRET + "\n", error)) << error;
+        ASSERT_TRUE(DeviceFiles::WriteAtomically(server / "provider-key", PROVIDER_KEY, error)) << error;
         dbUrl = "sqlite:" + server / "cloud.db";
         ASSERT_EQ(CloudProcess::RunCommand({"seed", "--db", dbUrl, "--config", ASSETS_CLOUD + "/game-variables.json",
                                             "--template", ASSETS_CLOUD + "/new-user-setup.json"}),
@@ -44,7 +47,8 @@ protected:
     }
 
     void StartServer() {
-        std::vector<std::string> args{"--db", dbUrl, "--secret-file", server / "secret"};
+        std::vector<std::string> args{"--db", dbUrl, "--secret-file", server / "secret", "--gameservices-key-file",
+                                      server / "provider-key"};
         if (port > 0) args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
         process = std::make_unique<CloudProcess>(args);
         ASSERT_TRUE(process->Listening()) << process->Log();
@@ -250,6 +254,42 @@ TEST_F(RemoteCloudTest, TheSessionIsRenewedOnARefusedTokenAndBeforeItExpires) {
         EXPECT_EQ(line.find(session.refreshToken), std::string::npos) << line;
     }
     EXPECT_EQ(ServerLog().find("Bearer"), std::string::npos);
+}
+
+TEST_F(RemoteCloudTest, GameServicesSignInAndLinkingKeepTheAccountsApart) {
+    backend::GameServicesCodes provider(PROVIDER_KEY, backend::SystemClock());
+    Open();
+    const AuthResult signedIn = Call([&](AuthCallback done) {
+        cloud->SignInWithCredential(Credential::GameServices(provider.Issue("player-1", "Ana")), std::move(done));
+    });
+    ASSERT_TRUE(signedIn.IsCompleted()) << signedIn.error;
+    EXPECT_FALSE(signedIn.user->isAnonymous);
+    EXPECT_EQ(signedIn.user->displayName, "Ana");
+    const std::string code = provider.Issue("player-1", "Ana");
+    const AuthResult again = Call([&](AuthCallback done) {
+        cloud->LinkWithCredential(*signedIn.user, Credential::GameServices(code), std::move(done));
+    });
+    EXPECT_TRUE(again.IsFaulted());
+    EXPECT_NE(again.error.find("provider-already-linked"), std::string::npos) << again.error;
+
+    cloud->SignOut();
+    const CloudUser anonymous = SignInAnonymously(*cloud);
+    const AuthResult linked = Call([&](AuthCallback done) {
+        cloud->LinkWithCredential(anonymous, Credential::GameServices(provider.Issue("player-2", "Bia")), std::move(done));
+    });
+    ASSERT_TRUE(linked.IsCompleted()) << linked.error;
+    EXPECT_EQ(linked.user->userId, anonymous.userId);
+    EXPECT_EQ(linked.user->displayName, "Bia");
+    Open();
+    EXPECT_EQ(cloud->CurrentUser()->displayName, "Bia") << "the link is kept in the session";
+
+    const AuthResult taken = Call([&](AuthCallback done) {
+        cloud->SignInWithCredential(Credential::GameServices("gs1.forged.code"), std::move(done));
+    });
+    EXPECT_TRUE(taken.IsFaulted());
+    EXPECT_NE(taken.error.find("invalid-credential"), std::string::npos) << taken.error;
+    EXPECT_EQ(cloud->CurrentUser()->userId, anonymous.userId) << "a refused sign-in changes nothing";
+    EXPECT_EQ(ServerLog().find(code), std::string::npos) << "no code in the request log";
 }
 
 TEST_F(RemoteCloudTest, AWriteTheServerRefusesIsDroppedOnceAndTheNextOnesArrive) {
