@@ -18,7 +18,8 @@ constexpr double EPS = 1e-5;
 
 Animator::Animator(std::shared_ptr<const AnimatorController> ctl) : controller(std::move(ctl)) {}
 
-Animator::Animator(const Animator& other) : Component(other), controller(other.controller) {}
+Animator::Animator(const Animator& other)
+    : Component(other), keepStateOnHide(other.keepStateOnHide), controller(other.controller) {}
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> ctl) {
     controller = std::move(ctl);
@@ -40,11 +41,12 @@ void Animator::Configure(const LayoutProps& p) {
     auto ctl = AnimatorController::FindAsset(path, &error);
     if (!ctl) p.Fail("controller", error);
     controller = std::move(ctl);
+    keepStateOnHide = p.Bool("keepStateOnHide", keepStateOnHide);
 }
 
 void Animator::OnShow() {
     hook = GetScene().AddHook(Scene::Stage::Animate, [this](float dt) { Update(dt); });
-    Restart();
+    if (!keepStateOnHide || !current) Restart();
 }
 
 void Animator::OnHide() {

@@ -15,7 +15,8 @@
 // old state's events in that frame are dropped.
 //
 // Showing the object again restarts the default state with the default
-// parameter values, as a freshly enabled controller does.
+// parameter values, as a freshly enabled controller does, unless
+// keepStateOnHide is set: then it carries on where it was hidden.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,10 +52,11 @@ class Animator final : public Component {
 public:
     Animator() = default;
     explicit Animator(std::shared_ptr<const AnimatorController> controller);
-    Animator(const Animator& other);                      // a clone starts afresh with the same controller
+    Animator(const Animator& other);                      // a clone starts afresh with the same controller and settings
 
     void SetController(std::shared_ptr<const AnimatorController> controller);  // restarts at its default state
-    void Configure(const LayoutProps& p);                 // layouts: "controller": "anim/jackpot.json"
+    void Configure(const LayoutProps& p);                 // layouts: "controller": "anim/jackpot.json", "keepStateOnHide"
+    bool keepStateOnHide = false;                         // true: hiding pauses; showing again resumes state and parameters
     const std::shared_ptr<const AnimatorController>& Controller() const { return controller; }
 
     void SetBool(std::string_view name, bool value);      // an unknown name is logged and ignored

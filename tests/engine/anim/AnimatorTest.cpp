@@ -186,6 +186,20 @@ TEST_F(AnimatorTest, ShowingAgainRestartsTheDefaultStateAndParameters) {
     EXPECT_EQ(title->rect.localScale, (Vec2{0, 0}));
 }
 
+TEST_F(AnimatorTest, KeepingStateOnHideResumesWhereItWas) {
+    animator->keepStateOnHide = true;
+    animator->SetBool("startidle", true);
+    scene.Advance(0.5, FRAME);
+    anim->SetActive(false);
+    scene.Advance(5, FRAME);  // paused while hidden
+    anim->SetActive(true);
+    EXPECT_TRUE(animator->IsInState("Intro"));
+    EXPECT_NEAR(animator->StateTime(), 0.5, 0.02);
+    EXPECT_TRUE(animator->GetBool("startidle"));
+    scene.Advance(0.5, FRAME);
+    EXPECT_TRUE(animator->IsInState("Idle"));
+}
+
 TEST_F(AnimatorTest, HiddenAnimatorDoesNotAdvance) {
     anim->SetActive(false);
     scene.Advance(2, FRAME);
