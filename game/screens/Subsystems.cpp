@@ -1,10 +1,12 @@
 #include "game/screens/Subsystems.h"
 
 #include "game/play/PlayComponents.h"
+#include "game/progression/RewardScreens.h"
 
 const std::vector<Subsystem>& Subsystems() {
     static const std::vector<Subsystem> list = {
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
+        {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
     };
     return list;
 }
