@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "engine/app/ScratchMain.h"
+#include "game/screens/StandaloneGame.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Scratch cards: ten themed games in a portrait window"};
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     cli.add_option("--assets-dir", o.assetsDir, "where the layouts and texts are")->capture_default_str();
     cli.add_option("--size", size, "window (or framebuffer) size, WxH, default 540x960");
     cli.add_flag("--report-scratch", o.reportScratch, "print the scratch surfaces' erased fractions at exit");
+    StandaloneGame::Options play;
+    cli.add_option("--game", play.game, "which game to play: 0 FrozenMountain .. 9 TreasureHunt")->check(CLI::Range(0, 9))->capture_default_str();
+    cli.add_option("--tier", play.betId, "bet tier: 0 low, 1 medium, 2 high")->check(CLI::Range(0, 2))->capture_default_str();
+    cli.add_option("--seed", play.seed, "seed the cards (0: a fresh seed each run)")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
     if (!size.empty()) {
         std::smatch m;
@@ -30,5 +35,6 @@ int main(int argc, char** argv) {
         o.app.width = std::stoi(m[1]);
         o.app.height = std::stoi(m[2]);
     }
+    o.showGame = [&](App& app) { return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir); };
     return RunScratch(o);
 }

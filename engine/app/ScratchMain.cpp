@@ -68,6 +68,8 @@ int RunScratch(const ScratchOptions& o) {
     Device::KeepScreenAwake(true);
     if (o.gallery) {
         if (!ShowGallery(app, o.assetsDir + "/layout/gallery.json")) return 1;
+    } else if (o.showGame) {
+        if (!o.showGame(app)) return 1;
     } else {
         ShowLobbyPlaceholder(app);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // What `scratch` does once its flags are parsed: start the app, show the
 // gallery or the lobby placeholder, loop, report, leave.
+#include <functional>
 #include <string>
 
 #include "engine/app/App.h"
@@ -11,6 +12,9 @@ struct ScratchOptions {
     bool reportScratch = false;   // print every scratch surface's erased fraction and a full recount at exit
     std::string dataDir;          // the user's data folder (settings, embedded cloud, logs)
     std::string assetsDir;        // where layout/, text/ ... live
+    // What the window shows when it is not the gallery; the game installs
+    // its screens here (the engine knows nothing of them). False: start failed.
+    std::function<bool(App&)> showGame;
 };
 
 std::string DefaultDataDir();     // $XDG_DATA_HOME/scratch, else ~/.local/share/scratch
