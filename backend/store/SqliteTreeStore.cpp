@@ -29,10 +29,7 @@ struct SqliteTreeStore::Connection {
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
-    sqlite3_stmt* savepoint = nullptr;
-    sqlite3_stmt* release = nullptr;
-    sqlite3_stmt* rollbackTo = nullptr;
-    sqlite3_stmt* deleteExact = nullptr;
+    std::vector<sqlite3_stmt*> deleteKeys;  // by key count: DELETE ... WHERE path IN (?1, ..., ?n), made on first use
     sqlite3_stmt* deleteRange = nullptr;
     sqlite3_stmt* deleteAll = nullptr;
     sqlite3_stmt* insert = nullptr;
@@ -74,6 +71,17 @@ struct SqliteTreeStore::Connection {
             return false;
         }
         return true;
+    }
+
+    // The text holds only placeholders; the keys themselves are bound.
+    sqlite3_stmt* DeleteKeys(std::size_t count) {
+        if (deleteKeys.size() <= count) deleteKeys.resize(count + 1, nullptr);
+        if (deleteKeys[count] == nullptr) {
+            std::string sql = "DELETE FROM tree_leaves WHERE path IN (?1";
+            for (std::size_t i = 2; i <= count; ++i) sql += ", ?" + std::to_string(i);
+            deleteKeys[count] = Prepare((sql + ")").c_str());
+        }
+        return deleteKeys[count];
     }
 
     // Runs a statement that returns no rows; parameters are already bound.
@@ -124,15 +132,10 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
     w.begin = w.Prepare("BEGIN IMMEDIATE");
     w.commit = w.Prepare("COMMIT");
     w.rollback = w.Prepare("ROLLBACK");
-    w.savepoint = w.Prepare("SAVEPOINT request");
-    w.release = w.Prepare("RELEASE request");
-    w.rollbackTo = w.Prepare("ROLLBACK TO request");
-    w.deleteExact = w.Prepare("DELETE FROM tree_leaves WHERE path = ?1");
     w.deleteRange = w.Prepare("DELETE FROM tree_leaves WHERE path >= ?1 AND path < ?2");
     w.deleteAll = w.Prepare("DELETE FROM tree_leaves");
     w.insert = w.Prepare("INSERT INTO tree_leaves (path, kind, value) VALUES (?1, ?2, ?3)");
-    if (!w.begin || !w.commit || !w.rollback || !w.savepoint || !w.release || !w.rollbackTo || !w.deleteExact ||
-        !w.deleteRange || !w.deleteAll || !w.insert)
+    if (!w.begin || !w.commit || !w.rollback || !w.deleteRange || !w.deleteAll || !w.insert)
         return Error::Unavailable;
     store->writerConnection = std::move(writer);
 
@@ -198,15 +201,16 @@ Result<std::vector<rows::Row>> SqliteTreeStore::ReadRows(const std::string& path
 
 bool SqliteTreeStore::ApplyWrite(const rows::Prepared& write) {
     Connection& w = *writerConnection;
-    for (const std::string& ancestor : write.ancestors) {
-        Bind(w.deleteExact, 1, ancestor);
-        if (!w.Run(w.deleteExact)) return false;
-    }
     if (write.path.empty()) {
         if (!w.Run(w.deleteAll)) return false;
     } else {
-        Bind(w.deleteExact, 1, write.path);
-        if (!w.Run(w.deleteExact)) return false;
+        // The node itself and any leaf above it that the new rows replace.
+        sqlite3_stmt* keys = w.DeleteKeys(write.ancestors.size() + 1);
+        if (keys == nullptr) return false;
+        int index = 1;
+        for (const std::string& ancestor : write.ancestors) Bind(keys, index++, ancestor);
+        Bind(keys, index, write.path);
+        if (!w.Run(keys)) return false;
         std::string low = rows::RangeLow(write.path);
         std::string high = rows::RangeHigh(write.path);
         Bind(w.deleteRange, 1, low);
@@ -222,36 +226,30 @@ bool SqliteTreeStore::ApplyWrite(const rows::Prepared& write) {
     return true;
 }
 
-void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_t) {
+bool SqliteTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
     Connection& w = *writerConnection;
-    auto failAll = [&] {
-        for (Pending* pending : batch) pending->result = Error::Storage;
-    };
-    if (!w.Run(w.begin)) return failAll();
-    for (Pending* pending : batch) {
-        // A savepoint per request: one failing request leaves the others in the commit.
-        if (!w.Run(w.savepoint)) {
-            if (sqlite3_get_autocommit(w.db) == 0) w.Run(w.rollback);
-            return failAll();
-        }
-        bool ok = true;
+    if (!w.Run(w.begin)) return false;
+    for (const Pending* pending : batch) {
         for (const rows::Prepared& write : pending->writes) {
             if (!ApplyWrite(write)) {
-                ok = false;
-                break;
+                if (sqlite3_get_autocommit(w.db) == 0) w.Run(w.rollback);
+                return false;
             }
         }
-        if (sqlite3_get_autocommit(w.db) != 0) return failAll();  // SQLite rolled the whole transaction back itself
-        if (!ok) {
-            w.Run(w.rollbackTo);
-            pending->result = Error::Storage;
-        }
-        w.Run(w.release);
     }
-    if (!w.Run(w.commit)) {
-        if (sqlite3_get_autocommit(w.db) == 0) w.Run(w.rollback);
-        failAll();
+    if (w.Run(w.commit)) return true;
+    if (sqlite3_get_autocommit(w.db) == 0) w.Run(w.rollback);
+    return false;
+}
+
+void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_t) {
+    if (RunTransaction(batch)) return;  // every result stays Success
+    if (batch.size() == 1) {
+        batch.front()->result = Error::Storage;
+        return;
     }
+    // One request may have broken the shared transaction: run each alone so only it fails.
+    for (Pending* pending : batch) pending->result = RunTransaction({pending}) ? Error::Success : Error::Storage;
 }
 
 }  // namespace backend

@@ -29,6 +29,7 @@ private:
 
     std::unique_ptr<Connection> OpenReader();
     bool ApplyWrite(const rows::Prepared& write);
+    bool RunTransaction(const std::vector<Pending*>& batch);  // all or nothing
 
     const std::string file;
     std::unique_ptr<Connection> writerConnection;
