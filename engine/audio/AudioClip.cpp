@@ -16,17 +16,17 @@ std::string Lower(std::string s) {
 }
 
 std::shared_ptr<AudioClip> LoadWav(const std::string& path) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wavFormat;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) {
+    if (!SDL_LoadWAV(path.c_str(), &wavFormat, &buffer, &length)) {
         LOG_WARN("audio: cannot read WAV \"{}\": {}", path, SDL_GetError());
         return nullptr;
     }
-    const int channels = std::clamp<int>(spec.channels, 1, 2);
+    const int channels = std::clamp<int>(wavFormat.channels, 1, 2);
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, static_cast<Uint8>(channels),
-                          spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_S16SYS, static_cast<Uint8>(channels),
+                          wavFormat.freq) < 0) {
         LOG_WARN("audio: cannot convert WAV \"{}\": {}", path, SDL_GetError());
         SDL_FreeWAV(buffer);
         return nullptr;
@@ -43,7 +43,7 @@ std::shared_ptr<AudioClip> LoadWav(const std::string& path) {
     const int bytes = cvt.needed ? cvt.len_cvt : cvt.len;
     auto clip = std::make_shared<AudioClip>();
     clip->name = std::filesystem::path(path).stem().string();
-    clip->sampleRate = spec.freq;
+    clip->sampleRate = wavFormat.freq;
     clip->channels = channels;
     clip->samples.resize(static_cast<size_t>(bytes) / sizeof(int16_t));
     std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(int16_t));

@@ -30,12 +30,12 @@ public:
 
 namespace {
 Tween StartOn(Object& target, TweenSystem::Property property, Vec2 to, float seconds) {
-    TweenSystem::Spec spec;
-    spec.target = &target;
-    spec.property = property;
-    spec.to = to;
-    spec.duration = seconds;
-    return TweenSystem::Of(target.GetScene()).Start(std::move(spec));
+    TweenSystem::Params params;
+    params.target = &target;
+    params.property = property;
+    params.to = to;
+    params.duration = seconds;
+    return TweenSystem::Of(target.GetScene()).Start(std::move(params));
 }
 }  // namespace
 
@@ -65,24 +65,24 @@ Tween Tween::Fade(Object& target, float alpha, float seconds) {
 }
 
 Tween Tween::Value(Object& owner, float from, float to, float seconds, std::function<void(float)> apply) {
-    TweenSystem::Spec spec;
-    spec.target = &owner;
-    spec.from = {from, 0};
-    spec.hasFrom = true;
-    spec.to = {to, 0};
-    spec.duration = seconds;
-    spec.apply = std::move(apply);
-    return TweenSystem::Of(owner.GetScene()).Start(std::move(spec));
+    TweenSystem::Params params;
+    params.target = &owner;
+    params.from = {from, 0};
+    params.hasFrom = true;
+    params.to = {to, 0};
+    params.duration = seconds;
+    params.apply = std::move(apply);
+    return TweenSystem::Of(owner.GetScene()).Start(std::move(params));
 }
 
 Tween Tween::Value(Scene& scene, float from, float to, float seconds, std::function<void(float)> apply) {
-    TweenSystem::Spec spec;
-    spec.from = {from, 0};
-    spec.hasFrom = true;
-    spec.to = {to, 0};
-    spec.duration = seconds;
-    spec.apply = std::move(apply);
-    return TweenSystem::Of(scene).Start(std::move(spec));
+    TweenSystem::Params params;
+    params.from = {from, 0};
+    params.hasFrom = true;
+    params.to = {to, 0};
+    params.duration = seconds;
+    params.apply = std::move(apply);
+    return TweenSystem::Of(scene).Start(std::move(params));
 }
 
 int Tween::Cancel(Object& target, bool complete) {
@@ -98,34 +98,34 @@ bool Tween::IsTweening(const Object& target) {
 template <class F>
 Tween& Tween::Edit(F&& edit) {
     if (system)
-        if (auto* r = system->FindRunning(id)) edit(r->spec);
+        if (auto* r = system->FindRunning(id)) edit(r->params);
     return *this;
 }
 
-using Spec = TweenSystem::Spec;
-Tween& Tween::SetEase(Ease ease) { return Edit([&](Spec& s) { s.ease = ease; }); }
-Tween& Tween::SetDelay(float seconds) { return Edit([&](Spec& s) { s.delay = std::max(0.0f, seconds); }); }
+using Params = TweenSystem::Params;
+Tween& Tween::SetEase(Ease ease) { return Edit([&](Params& s) { s.ease = ease; }); }
+Tween& Tween::SetDelay(float seconds) { return Edit([&](Params& s) { s.delay = std::max(0.0f, seconds); }); }
 Tween& Tween::SetLoops(int count, TweenLoop loop) {
-    return Edit([&](Spec& s) {
+    return Edit([&](Params& s) {
         s.loops = count < 0 ? -1 : std::max(1, count);
         s.loopType = loop;
     });
 }
-Tween& Tween::SetSnapping(bool on) { return Edit([&](Spec& s) { s.snapping = on; }); }
+Tween& Tween::SetSnapping(bool on) { return Edit([&](Params& s) { s.snapping = on; }); }
 Tween& Tween::From(float value) {
-    return Edit([&](Spec& s) {
+    return Edit([&](Params& s) {
         s.from = {value, value};
         s.hasFrom = true;
     });
 }
 Tween& Tween::From(Vec2 value) {
-    return Edit([&](Spec& s) {
+    return Edit([&](Params& s) {
         s.from = value;
         s.hasFrom = true;
     });
 }
-Tween& Tween::OnUpdate(std::function<void(float)> fn) { return Edit([&](Spec& s) { s.onUpdate = std::move(fn); }); }
-Tween& Tween::OnComplete(std::function<void()> fn) { return Edit([&](Spec& s) { s.onComplete = std::move(fn); }); }
+Tween& Tween::OnUpdate(std::function<void(float)> fn) { return Edit([&](Params& s) { s.onUpdate = std::move(fn); }); }
+Tween& Tween::OnComplete(std::function<void()> fn) { return Edit([&](Params& s) { s.onComplete = std::move(fn); }); }
 
 bool Tween::IsAlive() const { return system && system->IsAlive(id); }
 bool Tween::Cancel(bool complete) { return system && system->Cancel(id, complete); }
@@ -149,14 +149,14 @@ void TweenSystem::OnDestroy() {
     added.clear();
 }
 
-Tween TweenSystem::Start(Spec spec) {
+Tween TweenSystem::Start(Params params) {
     static TweenId nextId = 1;  // unique across scenes, so a stale handle never hits another tween
-    if (spec.target && !spec.target->GetComponent<TweenLink>()) spec.target->AddComponent<TweenLink>();
-    if (spec.property == Property::Value) spec.hasFrom = true;
-    spec.duration = std::max(0.0f, spec.duration);
+    if (params.target && !params.target->GetComponent<TweenLink>()) params.target->AddComponent<TweenLink>();
+    if (params.property == Property::Value) params.hasFrom = true;
+    params.duration = std::max(0.0f, params.duration);
     Running r;
     r.id = nextId++;
-    r.spec = std::move(spec);
+    r.params = std::move(params);
     added.push_back(std::move(r));
     return Tween(this, added.back().id);
 }
@@ -177,7 +177,7 @@ bool TweenSystem::IsAlive(TweenId id) const { return FindRunning(id) != nullptr;
 bool TweenSystem::IsTweening(const Object& target) const {
     for (auto* list : {&added, &tweens})
         for (auto& r : *list)
-            if (!r.dead && r.spec.target == &target) return true;
+            if (!r.dead && r.params.target == &target) return true;
     return false;
 }
 
@@ -203,7 +203,7 @@ int TweenSystem::CancelTarget(const Object& target, bool complete) {
     std::vector<TweenId> ids;
     for (auto* list : {&tweens, &added})
         for (auto& r : *list)
-            if (!r.dead && r.spec.target == &target) ids.push_back(r.id);
+            if (!r.dead && r.params.target == &target) ids.push_back(r.id);
     int n = 0;
     for (TweenId id : ids) n += Cancel(id, complete);  // a completion callback may have cancelled the rest
     return n;
@@ -212,11 +212,11 @@ int TweenSystem::CancelTarget(const Object& target, bool complete) {
 void TweenSystem::Forget(const Object& target) {
     for (auto* list : {&tweens, &added})
         for (auto& r : *list)
-            if (r.spec.target == &target) r.dead = true;
+            if (r.params.target == &target) r.dead = true;
 }
 
 void TweenSystem::Apply(Running& r, float eased) {
-    const Spec& s = r.spec;
+    const Params& s = r.params;
     Vec2 v = Lerp(s.from, s.to, eased);
     if (s.snapping) v = Round(v);
     if (s.property == Property::Value) {
@@ -239,16 +239,16 @@ void TweenSystem::Apply(Running& r, float eased) {
 void TweenSystem::Finish(Running& r, bool callBack) {
     if (r.dead) return;
     r.dead = true;
-    if (!r.started && !r.spec.hasFrom && r.spec.target) {
-        r.spec.from = TweenTargets::Read(*r.spec.target, r.spec.property);
+    if (!r.started && !r.params.hasFrom && r.params.target) {
+        r.params.from = TweenTargets::Read(*r.params.target, r.params.property);
         r.started = true;
     }
     // An even number of ping-pong passes ends where it began.
-    const bool endsAtStart = r.spec.loopType == TweenLoop::PingPong && r.spec.loops > 0 && r.spec.loops % 2 == 0;
+    const bool endsAtStart = r.params.loopType == TweenLoop::PingPong && r.params.loops > 0 && r.params.loops % 2 == 0;
     Apply(r, endsAtStart ? 0.0f : 1.0f);
-    if (r.spec.onUpdate) r.spec.onUpdate(endsAtStart ? 0.0f : 1.0f);
-    if (callBack && r.spec.onComplete) {
-        auto fn = std::move(r.spec.onComplete);  // the callback may start tweens that reallocate the lists
+    if (r.params.onUpdate) r.params.onUpdate(endsAtStart ? 0.0f : 1.0f);
+    if (callBack && r.params.onComplete) {
+        auto fn = std::move(r.params.onComplete);  // the callback may start tweens that reallocate the lists
         fn();
     }
 }
@@ -261,34 +261,34 @@ void TweenSystem::Tick(float dt) {
     for (size_t i = 0; i < count; ++i) {
         if (tweens[i].dead) continue;
         tweens[i].elapsed += dt;
-        if (tweens[i].elapsed + EPSILON < tweens[i].spec.delay) continue;
+        if (tweens[i].elapsed + EPSILON < tweens[i].params.delay) continue;
         if (!tweens[i].started) {
             Running& r = tweens[i];
-            if (!r.spec.hasFrom) r.spec.from = TweenTargets::Read(*r.spec.target, r.spec.property);
+            if (!r.params.hasFrom) r.params.from = TweenTargets::Read(*r.params.target, r.params.property);
             r.started = true;
         }
         // Whole passes this frame (loops keep their overshoot, like timers).
         for (int guard = 0; guard < 1000 && !tweens[i].dead; ++guard) {
             Running& r = tweens[i];
-            const double active = r.elapsed - r.spec.delay;
-            const bool backwards = r.spec.loopType == TweenLoop::PingPong && r.pass % 2 == 1;
-            if (r.spec.duration <= 0 || active + EPSILON >= r.spec.duration) {
-                const bool last = r.spec.loops >= 0 && r.pass + 1 >= r.spec.loops;
+            const double active = r.elapsed - r.params.delay;
+            const bool backwards = r.params.loopType == TweenLoop::PingPong && r.pass % 2 == 1;
+            if (r.params.duration <= 0 || active + EPSILON >= r.params.duration) {
+                const bool last = r.params.loops >= 0 && r.pass + 1 >= r.params.loops;
                 if (last) {
                     Finish(r, true);
                     break;
                 }
                 Apply(r, backwards ? 0.0f : 1.0f);
                 ++tweens[i].pass;
-                if (tweens[i].spec.duration <= 0) break;  // an endless zero-length loop steps once a frame
-                tweens[i].elapsed -= tweens[i].spec.duration;
+                if (tweens[i].params.duration <= 0) break;  // an endless zero-length loop steps once a frame
+                tweens[i].elapsed -= tweens[i].params.duration;
                 continue;
             }
-            const float t = static_cast<float>(active / r.spec.duration);
-            const float eased = Evaluate(r.spec.ease, backwards ? 1 - t : t);
+            const float t = static_cast<float>(active / r.params.duration);
+            const float eased = Evaluate(r.params.ease, backwards ? 1 - t : t);
             Apply(r, eased);
-            if (tweens[i].spec.onUpdate) {
-                auto fn = tweens[i].spec.onUpdate;  // may start tweens; keep our own copy
+            if (tweens[i].params.onUpdate) {
+                auto fn = tweens[i].params.onUpdate;  // may start tweens; keep our own copy
                 fn(eased);
             }
             break;

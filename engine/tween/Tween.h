@@ -83,7 +83,7 @@ class TweenSystem final : public Component {
 public:
     enum class Property { LocalPosition, LocalX, LocalY, WorldPosition, Scale, Rotation, Alpha, Value };
 
-    struct Spec {
+    struct Params {
         Object* target = nullptr;       // moved object, or the owner of a Value tween (may be null)
         Property property = Property::Value;
         Vec2 to{};
@@ -103,7 +103,7 @@ public:
     static TweenSystem& Of(Scene& scene);        // made on first use
     static TweenSystem* Find(Scene& scene);      // null when the scene has none yet
 
-    Tween Start(Spec spec);
+    Tween Start(Params params);
     bool Cancel(TweenId id, bool complete = false);
     int CancelTarget(const Object& target, bool complete = false);
     bool IsAlive(TweenId id) const;
@@ -118,7 +118,7 @@ private:
     friend class TweenLink;
     struct Running {
         TweenId id;
-        Spec spec;
+        Params params;
         double elapsed = 0;     // seconds since the tween's first step, delay included
         int pass = 0;           // loops completed
         bool started = false;   // start value read

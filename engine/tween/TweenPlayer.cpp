@@ -47,18 +47,18 @@ void TweenPlayer::Configure(const LayoutProps& p) {
 void TweenPlayer::OnShow() {
     using P = TweenSystem::Property;
     start = TweenTargets::Read(*Owner(), property);
-    TweenSystem::Spec spec;
-    spec.target = Owner();
-    spec.property = property;
-    spec.to = to;
-    spec.duration = duration;
-    spec.delay = delay;
-    spec.ease = ease;
-    spec.loops = loops < 0 ? -1 : std::max(1, loops);
-    spec.loopType = loopType;
+    TweenSystem::Params params;
+    params.target = Owner();
+    params.property = property;
+    params.to = to;
+    params.duration = duration;
+    params.delay = delay;
+    params.ease = ease;
+    params.loops = loops < 0 ? -1 : std::max(1, loops);
+    params.loopType = loopType;
     if (property == P::LocalX || property == P::LocalY || property == P::Rotation || property == P::Alpha)
-        spec.to = {to.x, 0};
-    tween = TweenSystem::Of(GetScene()).Start(std::move(spec));
+        params.to = {to.x, 0};
+    tween = TweenSystem::Of(GetScene()).Start(std::move(params));
 }
 
 void TweenPlayer::OnHide() {
