@@ -25,6 +25,10 @@ T& ComponentAt(const GameScreen& g, const char* path) {
 RewardScreens::RewardScreens() : RewardScreens(GameScreen::Options{}) {}
 
 RewardScreens::RewardScreens(GameScreen::Options options) : g(options) {
+    // A player as the record loader leaves one: level 1, its threshold set.
+    g.Dao().level = 1;
+    g.Dao().xp = 0;
+    g.Dao().maxxp = 280;
     const Screens::Loaded loaded = Screens::LoadSubsystem(*g.canvas, "rewards");
     if (!loaded.Ok() || loaded.screens.empty()) {
         ADD_FAILURE() << "the rewards screens do not load: " << (loaded.errors.empty() ? "" : loaded.errors.front());

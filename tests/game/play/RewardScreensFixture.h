@@ -3,7 +3,8 @@
 // screen builder loads it after the play subsystem: the level rules beside
 // the game screen, and the celebration, level-up and trophy overlays in the
 // game screen's placeholders. The play links point at the real celebration
-// and trophy drops. Time, touch and cards as in GameScreen.
+// and trophy drops; the player is at level 1 with its threshold, as the
+// record loader leaves one. Time, touch and cards as in GameScreen.
 //
 //     RewardScreens r;
 //     r.g.SeedNextCard(...);              // as with GameScreen
