@@ -3,11 +3,17 @@
 #include <cassert>
 #include <vector>
 
+#include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/device/Device.h"
+#include "engine/scene/Object.h"
+#include "engine/widgets/Image.h"
+#include "game/progression/LevelUpController.h"
 
 namespace {
 constexpr const char* CONFIG = "game-variables";
 constexpr const char* PRIVATE = "user-private";
+constexpr const char* PUBLIC = "user-public";
 
 // Fixed by the player state: how many entries each chance list fills.
 template <std::size_t N>
@@ -125,4 +131,143 @@ std::optional<LoadError> GameSetup::SetupGame(const DataSnapshot* configDoc, con
 std::optional<LoadError> GameSetup::SetupGame() {
     assert(DAO::instance && "the player state must exist before the configuration loads");
     return SetupGame(gameVariables.get(), userPrivate.get(), *DAO::instance);
+}
+
+namespace {
+// Everything SetupUser writes, gathered before any of it reaches the player state.
+struct Record {
+    int winsNumber = 0, jackpotsNumber = 0, cardsPlayed = 0, level = 0;
+    double biggestWin = 0, coins = 0, gems = 0, xp = 0;
+    float expMultiplier = 1;
+    bool acceptedTerms = false;
+    std::array<bool, 7> daysComplete{};
+    Date firstLogin;
+    std::optional<Date> lastLogin;  // "" keeps the current one
+    Date lastPrizeClaimed;
+    std::string avatar, border;
+    std::string playerName, playerAge, playerGender, playerLocation, language;
+    int playerCountryId = 0;
+    int sessions = 0;
+};
+
+// A date of the record: "dd/MM/yyyy HH:mm:ss", or "" (nullopt in `out`) for never.
+bool ReadDate(SnapshotReader& reader, const char* document, const char* key, std::optional<Date>& out,
+              std::optional<LoadError>& error) {
+    std::string text;
+    if (!reader.Text(key, text)) return false;
+    if (text.empty()) {
+        out.reset();
+        return true;
+    }
+    out = Date::Parse(text);
+    if (!out) {
+        std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
+        error = LoadError{document, key, "is not a date \"dd/MM/yyyy HH:mm:ss\": \"" + shown + "\""};
+        return false;
+    }
+    return true;
+}
+
+// Shows the atlas picture of that name in the image; a name the atlas does
+// not hold leaves the image without a picture.
+void ShowPicture(Object* holder, const std::string& atlas, const std::string& name) {
+    Image* image = holder ? holder->GetComponent<Image>() : nullptr;
+    if (!image) {
+        LOG_DEBUG("record: no image to show {} \"{}\"", atlas, name);
+        return;
+    }
+    if (Assets::Get().FindInAtlas(atlas, name)) {
+        image->sprite = atlas + "/" + name;
+    } else {
+        LOG_WARN("record: {} has no picture \"{}\"; shown without one", atlas, name);
+        image->sprite.clear();
+    }
+}
+
+std::optional<LoadError> RecordFailed(const LoadError& error) {
+    LOG_ERROR("record: {}; loading stopped", error.ToString());
+    return error;
+}
+}  // namespace
+
+std::optional<LoadError> GameSetup::SetupUser(const DataSnapshot* publicDoc, const DataSnapshot* privateDoc,
+                                              const DataSnapshot* configDoc, DAO& dao, EventManager* hub,
+                                              const std::string& systemLanguage, const NumberCulture& culture) {
+    SnapshotReader pub(publicDoc, PUBLIC, culture);
+    SnapshotReader priv(privateDoc, PRIVATE, culture);
+    SnapshotReader config(configDoc, CONFIG, culture);
+    Record r;
+
+    // 1-2. statistics and balances; the balances as 64-bit numbers (see the header)
+    if (!pub.Int("stats/wins", r.winsNumber) || !pub.Int("stats/jackpots", r.jackpotsNumber) ||
+        !pub.Double("stats/biggest-win", r.biggestWin) || !pub.Int("stats/cards-played", r.cardsPlayed) ||
+        !pub.Double("coins", r.coins) || !pub.Double("gems", r.gems) || !pub.Int("level", r.level))
+        return RecordFailed(*pub.Error());
+    if (!priv.Double("experience", r.xp)) return RecordFailed(*priv.Error());
+    // 3. the multiplier comes from the configuration, not the record
+    if (!config.Float("exp-multiplier", r.expMultiplier)) return RecordFailed(*config.Error());
+    // 4-5. consent and the streak days
+    if (!priv.Flag("termsaccepted", r.acceptedTerms)) return RecordFailed(*priv.Error());
+    for (int d = 0; d < 7; ++d)
+        if (!priv.FlagOr("daily-streak/" + std::to_string(d), false, r.daysComplete[std::size_t(d)]))
+            return RecordFailed(*priv.Error());
+    // 6-8. dates; "" is never
+    std::optional<LoadError> dateError;
+    std::optional<Date> first, prize;
+    if (!ReadDate(priv, PRIVATE, "first-time-login", first, dateError) ||
+        !ReadDate(priv, PRIVATE, "last-time-login", r.lastLogin, dateError) ||
+        !ReadDate(priv, PRIVATE, "last-prize-claimed", prize, dateError))
+        return RecordFailed(dateError ? *dateError : *priv.Error());
+    r.firstLogin = first.value_or(Date::Min());
+    r.lastPrizeClaimed = prize.value_or(Date::Min());
+    // 9-11. pictures, profile, language
+    if (!pub.Text("avatar-image", r.avatar) || !pub.Text("avatar-border", r.border) ||
+        !pub.Text("name", r.playerName))
+        return RecordFailed(*pub.Error());
+    if (!priv.Text("age", r.playerAge) || !priv.Text("gender", r.playerGender) ||
+        !priv.Text("location", r.playerLocation))
+        return RecordFailed(*priv.Error());
+    if (!pub.Int("country-id", r.playerCountryId)) return RecordFailed(*pub.Error());
+    if (!priv.Text("language", r.language)) return RecordFailed(*priv.Error());
+    // 14. read now, applied last
+    if (!priv.Int("analytics/sessions", r.sessions)) return RecordFailed(*priv.Error());
+
+    // Everything read: into the player state, in the loader's order.
+    dao.winsNumber = r.winsNumber;
+    dao.jackpotsNumber = r.jackpotsNumber;
+    dao.biggestWin = r.biggestWin;
+    dao.cardsPlayed = r.cardsPlayed;
+    dao.coins = r.coins;
+    dao.gems = r.gems;
+    dao.level = r.level;
+    dao.xp = r.xp;
+    dao.expMultiplier = r.expMultiplier;
+    dao.acceptedTerms = r.acceptedTerms;
+    dao.daysComplete = r.daysComplete;
+    dao.firstLogin = r.firstLogin;
+    if (r.lastLogin) dao.lastLogin = *r.lastLogin;
+    dao.lastPrizeClaimed = r.lastPrizeClaimed;
+    ShowPicture(dao.playerAvatar, dao.avatarAtlas, r.avatar);
+    ShowPicture(dao.playerBorder, dao.borderAtlas, r.border);
+    dao.playerName = r.playerName;
+    dao.playerAge = r.playerAge;
+    dao.playerGender = r.playerGender;
+    dao.playerLocation = r.playerLocation;
+    dao.playerCountryId = r.playerCountryId;
+    // The record keeps "default" until the language is next written.
+    if (r.language == "default")
+        dao.language = Device::IsPortuguese(systemLanguage) ? "pt_br" : "en_us";
+    else
+        dao.language = r.language;
+    if (hub) hub->CallLanguageSelected();
+    dao.maxxp = LevelUpController::Rules().NextLevelExpAt(dao.level);
+    dao.sessions = r.sessions;
+    LOG_INFO("record: player loaded, level {}", dao.level);
+    return std::nullopt;
+}
+
+std::optional<LoadError> GameSetup::SetupUser() {
+    assert(DAO::instance && "the player state must exist before the record loads");
+    return SetupUser(userPublic.get(), userPrivate.get(), gameVariables.get(), *DAO::instance, EventManager::instance,
+                     Device::SystemLanguage());
 }

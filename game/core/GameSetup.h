@@ -4,18 +4,24 @@
 // the catalogue of games with their picture paths and bet tables, taking
 // "trophies" and "card-unlocked" from the private player record. Runs once
 // per start, from the start-up step that runs the loaders in order; the
-// player-record loader (SetupUser) follows it.
+// player-record loader (SetupUser) follows it and copies both halves of the
+// player record into the player state.
 //
-// Loading is all or nothing: every key is required (a missing
-// "card-unlocked" entry, which reads as locked, is the one exception), and
-// the first missing or unparsable leaf stops the load with a LoadError
-// naming it, leaving the player state as it was.
+// Loading is all or nothing: every key is required (the absent-tolerant
+// ones are "card-unlocked" and "daily-streak" entries, which read as
+// false), and the first missing or unparsable leaf stops the load with a
+// LoadError naming it, leaving the player state as it was.
+//
+// The balances "coins", "gems", "experience" and "stats/biggest-win" are
+// read as the 64-bit numbers the game writes, so a fraction or a value
+// beyond the 32-bit range loads exactly instead of failing or wrapping.
 #include <array>
 #include <optional>
 #include <string>
 
 #include "engine/scene/Singleton.h"
 #include "game/core/DAO.h"
+#include "game/core/EventManager.h"
 #include "game/core/SnapshotReader.h"
 #include "platform/cloud/DataSnapshot.h"
 
@@ -42,6 +48,18 @@ public:
 
     // The same load on explicit inputs (tests, the simulator).
     static std::optional<LoadError> SetupGame(const DataSnapshot* config, const DataSnapshot* privateRecord, DAO& dao,
+                                              const NumberCulture& culture = NumberCulture::Device());
+
+    // The player-record loader: both halves of the record into DAO::instance,
+    // then OnLanguageSelected; the device's system language resolves
+    // "default". nullopt when loaded; on an error nothing was changed.
+    std::optional<LoadError> SetupUser();
+
+    // The same load on explicit inputs. systemLanguage: "pt_BR", "en_US", ...
+    // hub may be null (then no event is raised).
+    static std::optional<LoadError> SetupUser(const DataSnapshot* publicRecord, const DataSnapshot* privateRecord,
+                                              const DataSnapshot* config, DAO& dao, EventManager* hub,
+                                              const std::string& systemLanguage,
                                               const NumberCulture& culture = NumberCulture::Device());
 
     // The per-game steps of SetupGame, on the card being built.
