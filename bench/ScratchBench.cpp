@@ -30,9 +30,18 @@ struct FullScreenCover {
     }
 };
 
+// The stamp benchmarks keep the cover mostly covered, as on a card being
+// scratched: an erased pixel is skipped, so a cover that had worn away
+// would flatter the figures. The fresh cover is made outside the timing.
+void KeepMostlyCovered(benchmark::State& state, FullScreenCover& cover) {
+    if (cover.surface->ErasedFraction() < 0.5f) return;
+    state.PauseTiming();
+    cover.surface->Reset();
+    state.ResumeTiming();
+}
+
 // Scattered stamps jump across the cover (every stamp lands on rows the
-// cache has lost: the worst case). A stamp costs the same on covered and on
-// erased pixels, so the cover wearing away does not flatter the figures.
+// cache has lost: the worst case).
 Vec2 ScatteredPoint(int64_t i) {
     const float x = static_cast<float>((i * 37) % 1080);
     const float y = static_cast<float>((i * 53) % 1920);
@@ -59,6 +68,7 @@ void BM_StampAndReadFraction_Stroke(benchmark::State& state) {
     for (auto _ : state) {
         cover.surface->EraseAt(StrokePoint(i++, radius));
         benchmark::DoNotOptimize(cover.surface->ErasedFraction());
+        KeepMostlyCovered(state, cover);
     }
     state.counters["brush_radius_px"] = radius;
 }
@@ -70,6 +80,7 @@ void BM_StampAndReadFraction_Scattered(benchmark::State& state) {
     for (auto _ : state) {
         cover.surface->EraseAt(ScatteredPoint(i++));
         benchmark::DoNotOptimize(cover.surface->ErasedFraction());
+        KeepMostlyCovered(state, cover);
     }
     state.counters["brush_radius_px"] = cover.surface->Brush().radius * BrushScaleArg(state);
 }
