@@ -1,0 +1,430 @@
+#include "game/cloud/AuthManager.h"
+
+#include <chrono>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/device/Device.h"
+#include "engine/time/MainThread.h"
+#include "game/cloud/Anonymous.h"
+#include "game/cloud/GoogleSignIn.h"
+#include "game/cloud/LoginSteps.h"
+#include "game/cloud/PlayerRecord.h"
+#include "game/core/DAO.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameSetup.h"
+
+using namespace PlayerRecord;
+
+AuthManager::AuthManager()
+    : codeRandom(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())) {}
+
+void AuthManager::Connect(std::shared_ptr<CloudDatabase> db, std::shared_ptr<AuthService> service,
+                          std::shared_ptr<GameServices> services, LoginSteps* steps) {
+    database = std::move(db);
+    auth = std::move(service);
+    gameServices = std::move(services);
+    login = steps;
+}
+
+void AuthManager::OnDestroy() {
+    authSubs.Clear();
+    syncSubs.Clear();
+    alive.reset();  // completions still on their way find nothing to run
+}
+
+std::function<void()> AuthManager::Guarded(std::function<void()> fn) {
+    return [guard = std::weak_ptr<int>(alive), fn = std::move(fn)] {
+        if (!guard.expired()) fn();
+    };
+}
+
+template <typename Result>
+std::function<void(const Result&)> AuthManager::GuardedResult(std::function<void(const Result&)> fn) {
+    return [guard = std::weak_ptr<int>(alive), fn = std::move(fn)](const Result& result) {
+        if (!guard.expired()) fn(result);
+    };
+}
+
+std::string AuthManager::GetUserId() const { return user ? user->userId : ""; }
+
+std::string AuthManager::DrawCode(Random& random) {
+    static constexpr char DIGITS[] = "0123456789";
+    std::string code(12, '0');
+    for (char& c : code) c = DIGITS[random.RandInt(0, 10)];
+    return code;
+}
+
+// ---------------------------------------------------------------- start-up sign-in
+
+void AuthManager::InitializeCloudAccount() {
+    starsession = true;
+    if (!auth || !database) {
+        LOG_ERROR("auth: no cloud to sign in to; start-up cannot go on");
+        return;
+    }
+    authSubs.Clear();
+    // The service may raise it on its worker; the handler runs on the main thread.
+    authSubs.Add(auth->OnStateChanged, this, [post = Guarded([this] { AuthStateChanged(); })] { MainThread::Post(post); });
+    AuthStateChanged();
+
+    Anonymous::callback = [guard = std::weak_ptr<int>(alive), this](bool failed) {
+        if (!guard.expired()) callbackAnonymous(failed);
+    };
+    if (user) {
+        LOG_INFO("auth: signed in already, display name \"{}\"", user->displayName);
+        if (user->displayName.empty())
+            GetTokenId();
+        else
+            SignWithGoogle();
+        return;
+    }
+    Anonymous::Auth(*auth);
+}
+
+void AuthManager::callbackAnonymous(bool failed) {
+    if (!failed) {
+        AuthStateChanged();
+        CreateTokenId();  // a new anonymous account never has a code
+        return;
+    }
+    if (Anonymous::count >= Anonymous::maxcount) {
+        LOG_ERROR("auth: anonymous sign-in failed {} times; giving up for this run", Anonymous::count + 1);
+        if (login) login->DebugText(FAILED_TEXT);
+        return;
+    }
+    Anonymous::count += 1;
+    Invoke(1.0, [this] {
+        if (auth) Anonymous::Auth(*auth);
+    });
+}
+
+// ---------------------------------------------------------------- player code
+
+void AuthManager::GetTokenId() {
+    if (!user) {
+        LOG_ERROR("auth: the player-code step without a signed-in user");
+        return;
+    }
+    database->GetReference(IdsPath(user->userId)).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
+        if (read.IsFaulted()) {
+            LOG_ERROR("error: True ({})", read.error);
+            return;
+        }
+        const auto value = read.snapshot->Value();
+        if (!value || value->empty()) {
+            CreateTokenId();
+            return;
+        }
+        tokenId = *value;
+        LOG_INFO("auth: player code known");
+        if (login) login->InitializedPurchasing();
+    }));
+}
+
+void AuthManager::CreateTokenId() {
+    if (!user) {
+        LOG_ERROR("auth: a player code without a signed-in user");
+        return;
+    }
+    database->GetReference(IDS).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
+        if (read.IsFaulted()) {
+            LOG_ERROR("auth: the player-code index \"user-ids\" is unreadable ({}); look at the database's access rules",
+                      read.error);
+            return;
+        }
+        snapshot_userscode = read.snapshot;
+        std::unordered_set<std::string> stored;
+        for (const SnapshotPtr& entry : snapshot_userscode->Children()) {
+            if (auto code = entry->Value()) {
+                LOG_DEBUG("SNAPSHOT: {}", *code);
+                stored.insert(*code);
+            }
+        }
+        std::string code;
+        do {
+            code = DrawCode(codeRandom);
+        } while (stored.contains(code));
+        tokenId = code;
+        if (!user) return;
+        database->GetReference(IdsPath(user->userId)).SetValueAsync(code);
+        GetTokenId();  // finds it now: a read sees this device's writes at once
+    }));
+}
+
+// ---------------------------------------------------------------- configuration and record
+
+void AuthManager::GameSetupRealTime() {
+    if (!user || !database) {
+        LOG_ERROR("auth: reading the record without a signed-in user");
+        return;
+    }
+    createdPlayer = false;
+    database->GetReference(CONFIG).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
+        if (read.IsFaulted()) {
+            LOG_ERROR("auth: the configuration \"game-variables\" is unreadable ({}); look at the database's access rules",
+                      read.error);
+            return;
+        }
+        snapshot_gamesetup = read.snapshot;
+        ReadRecord();
+    }));
+}
+
+void AuthManager::ReadRecord() {
+    if (!user) return;
+    const std::string uid = user->userId;
+    database->GetReference(PublicPath(uid)).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& pub) {
+        if (pub.IsFaulted()) {
+            LOG_ERROR("error: True ({})", pub.error);
+            return;
+        }
+        snapshot_publicuser = pub.snapshot;
+        database->GetReference(PrivatePath(uid))
+            .GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& priv) {
+                if (priv.IsFaulted()) {
+                    LOG_ERROR("error: True ({})", priv.error);
+                    return;
+                }
+                snapshot_privateuser = priv.snapshot;
+                if (snapshot_publicuser->ChildrenCount() > 0 && snapshot_privateuser->ChildrenCount() > 0) {
+                    if (GameSetup::instance) {
+                        GameSetup::instance->gameVariables = snapshot_gamesetup;
+                        GameSetup::instance->userPublic = snapshot_publicuser;
+                        GameSetup::instance->userPrivate = snapshot_privateuser;
+                    }
+                    LOG_INFO("auth: configuration and record read");
+                    if (login) login->SetGameSetup();
+                    return;
+                }
+                if (createdPlayer) {
+                    // The template's copy did not arrive: creating it again would loop for ever.
+                    LOG_ERROR("auth: the new player's record is still missing after it was created; start-up stops");
+                    return;
+                }
+                CreatePlayer();
+            }));
+    }));
+}
+
+void AuthManager::CreatePlayer() {
+    database->GetReference(TEMPLATE).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
+        if (read.IsFaulted()) {
+            LOG_ERROR("error: True ({})", read.error);
+            return;
+        }
+        const auto pub = read.snapshot->Child(PUBLIC)->GetRawJsonValue();
+        const auto priv = read.snapshot->Child(PRIVATE)->GetRawJsonValue();
+        if (!pub || !priv || !user) {
+            LOG_ERROR("auth: the new-player template \"new-user-setup\" lacks \"user-public\" or \"user-private\"; "
+                      "no player can be created");
+            return;
+        }
+        const std::string uid = user->userId;
+        LOG_INFO("auth: a new player from the template");
+        createdPlayer = true;
+        database->GetReference(PublicPath(uid)).SetRawJsonValueAsync(*pub);
+        database->GetReference(PrivatePath(uid)).SetRawJsonValueAsync(*priv);
+        database->GetReference(PublicPath(uid)).Child("user-id").SetValueAsync(tokenId);
+        ReadRecord();
+    }));
+}
+
+// ---------------------------------------------------------------- game-services sign-in
+
+void AuthManager::SignWithGoogle() {
+    GoogleSignIn::callback = [guard = std::weak_ptr<int>(alive), this](bool signin) {
+        if (!guard.expired()) callbackGoogleSignIn(signin);
+    };
+    GoogleSignIn::auth = auth.get();
+    if (!gameServices || !auth) {
+        LOG_ERROR("auth: no game-services sign-in on this device");
+        GoogleSignIn::callback(false);
+        return;
+    }
+    gameServices->Configure({.requestServerAuthCode = true, .forceRefresh = false, .webClientId = webClientId});
+    gameServices->Activate();
+    LOG_INFO("SignWithGoogle");
+    if (googlesignin) return;
+    if (googleSignInRunning) {
+        LOG_INFO("auth: a game-services sign-in is already running");
+        return;
+    }
+    googleSignInRunning = true;
+    gameServices->Authenticate(Guarded1([this](bool ok) {
+        if (!ok) {
+            googleSignInRunning = false;
+            googlesignin = false;
+            LOG_INFO("auth: game-services authentication failed");
+            GoogleSignIn::callback(false);
+            return;
+        }
+        GoogleSignIn::authCode = gameServices->GetServerAuthCode();
+        GoogleSignIn::SignInWithCode([guard = std::weak_ptr<int>(alive), this](const Credential& credential,
+                                                                               const AuthResult& result) {
+            if (guard.expired()) return;
+            googleSignInRunning = false;
+            if (result.IsCanceled()) {
+                LOG_ERROR("auth: game-services sign-in to the cloud was cancelled");
+                GoogleSignIn::callback(false);
+            } else if (result.IsFaulted()) {
+                LOG_ERROR("auth: game-services sign-in to the cloud failed: {}", result.error);
+                GoogleSignIn::callback(false);
+            } else {
+                OnCredentialSignIn(credential);
+            }
+        });
+    }));
+}
+
+std::function<void(bool)> AuthManager::Guarded1(std::function<void(bool)> fn) {
+    return [guard = std::weak_ptr<int>(alive), fn = std::move(fn)](bool value) {
+        if (!guard.expired()) fn(value);
+    };
+}
+
+void AuthManager::OnCredentialSignIn(const Credential& credential) {
+    googlesignin = true;
+    AuthStateChanged();  // `user` is the account now signed in
+    if (starsession) {
+        GoogleSignIn::callback(true);
+        return;
+    }
+    if (!user) {
+        LOG_ERROR("auth: signed in to the game services, but no user is current");
+        GoogleSignIn::callback(false);
+        return;
+    }
+    auth->LinkWithCredential(*user, credential, [post = GuardedResult<AuthResult>([this](const AuthResult& result) {
+                                 if (result.IsCanceled() || result.IsFaulted()) {
+                                     LOG_ERROR("auth: linking the game-services account {}: {}",
+                                               result.IsCanceled() ? "was cancelled" : "failed", result.error);
+                                     CopyProgress();
+                                     return;
+                                 }
+                                 LOG_INFO("auth: game-services account linked to {}", GetUserId());
+                             })](const AuthResult& result) { MainThread::Post([post, result] { post(result); }); });
+}
+
+void AuthManager::CopyProgress() {
+    AuthStateChanged();
+    if (!user) return;
+    const std::string uid = user->userId;
+    // An account that holds progress of its own (signed in on another
+    // device before) keeps it: copying this run's start-up record over it
+    // would lose that progress.
+    database->GetReference(PublicPath(uid)).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& pub) {
+        database->GetReference(PrivatePath(uid))
+            .GetValueAsync(GuardedResult<ReadResult>([this, uid, pub](const ReadResult& priv) {
+                if (pub.IsCompleted() && priv.IsCompleted() && pub.snapshot->ChildrenCount() > 0 &&
+                    priv.snapshot->ChildrenCount() > 0) {
+                    AdoptProgress(pub.snapshot, priv.snapshot);
+                    return;
+                }
+                if (pub.IsFaulted() || priv.IsFaulted())
+                    LOG_ERROR("auth: the game-services account's record is unreadable ({}); this run's progress is "
+                              "copied to it",
+                              pub.IsFaulted() ? pub.error : priv.error);
+                if (snapshot_publicuser && snapshot_privateuser) {
+                    if (auto raw = snapshot_publicuser->GetRawJsonValue())
+                        database->GetReference(PublicPath(uid)).SetRawJsonValueAsync(*raw);
+                    if (auto raw = snapshot_privateuser->GetRawJsonValue())
+                        database->GetReference(PrivatePath(uid)).SetRawJsonValueAsync(*raw);
+                }
+                database->GetReference(PublicPath(uid)).Child("user-id").SetValueAsync(tokenId);
+                database->GetReference(IdsPath(uid)).SetValueAsync(tokenId);
+                LOG_INFO("auth: progress copied to the game-services account {}", uid);
+                CallAllUpdates(0.3f);
+                GoogleSignIn::callback(true);
+            }));
+    }));
+}
+
+void AuthManager::AdoptProgress(SnapshotPtr publicRecord, SnapshotPtr privateRecord) {
+    LOG_WARN("auth: the game-services account {} has progress of its own; it is loaded instead of overwritten",
+             GetUserId());
+    snapshot_publicuser = std::move(publicRecord);
+    snapshot_privateuser = std::move(privateRecord);
+    if (GameSetup::instance) {
+        GameSetup::instance->userPublic = snapshot_publicuser;
+        GameSetup::instance->userPrivate = snapshot_privateuser;
+    }
+    if (DAO::instance) {
+        DAO& dao = *DAO::instance;
+        auto error = GameSetup::SetupGame(snapshot_gamesetup.get(), snapshot_privateuser.get(), dao);
+        if (!error)
+            error = GameSetup::SetupUser(snapshot_publicuser.get(), snapshot_privateuser.get(), snapshot_gamesetup.get(),
+                                         dao, EventManager::instance, Device::SystemLanguage());
+        if (error) LOG_ERROR("auth: the game-services account's record does not load: {}", error->ToString());
+    }
+    const std::string uid = GetUserId();
+    database->GetReference(IdsPath(uid)).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& read) {
+        const auto code = read.IsCompleted() ? read.snapshot->Value() : std::nullopt;
+        if (code && !code->empty())
+            tokenId = *code;
+        else
+            database->GetReference(IdsPath(uid)).SetValueAsync(tokenId);
+        // What the screens show follows the loaded record.
+        if (EventManager* hub = EventManager::instance) {
+            hub->CallAddCoins();
+            hub->CallAddGems();
+            hub->CallUpdateAvatar();
+            hub->CallUpdateProfile();
+            hub->CallUpdateCatalog();
+        }
+        GoogleSignIn::callback(true);
+    }));
+}
+
+void AuthManager::callbackGoogleSignIn(bool signin) {
+    if (!starsession) {
+        if (signin)
+            LOG_INFO("auth: signed in to the game services as {}", GetUserId());
+        else
+            LOG_INFO("auth: not signed in to the game services");
+        return;
+    }
+    if (signin) {
+        LOG_INFO("auth: signed in to the game services");
+        GetTokenId();
+        return;
+    }
+    LOG_INFO("auth: not signed in to the game services");
+    AuthStateChanged();
+    if (!user) {
+        if (auth) Anonymous::Auth(*auth);
+        return;
+    }
+    GetTokenId();
+}
+
+void AuthManager::SignOutWithGoogle() {
+    if (!googlesignin) return;
+    if (gameServices) gameServices->SignOut();
+    googlesignin = false;
+}
+
+// ---------------------------------------------------------------- state changes
+
+void AuthManager::AuthStateChanged() {
+    std::optional<CloudUser> current = auth ? auth->CurrentUser() : std::nullopt;
+    const bool differs = current.has_value() != user.has_value() ||
+                         (current && (current->userId != user->userId || current->displayName != user->displayName));
+    if (!differs) return;
+    if (!current && user) LOG_INFO("Signed out {}", user->userId);
+    user = std::move(current);
+}
+
+// ---------------------------------------------------------------- deletion
+
+void AuthManager::DeleteDataFromDataBase() {
+    if (!user || !database) {
+        LOG_WARN("auth: no signed-in user whose records could be removed");
+        return;
+    }
+    const std::string uid = user->userId;
+    database->GetReference(PublicPath(uid)).RemoveValueAsync();
+    database->GetReference(PrivatePath(uid)).RemoveValueAsync();
+    database->GetReference(IdsPath(uid)).RemoveValueAsync();
+    LOG_INFO("auth: the player's records removed");
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The steps of the start-up chain that sign-in calls out to. The start-up
+// controller implements them; tests stand a recording double in its place.
+#include <string>
+
+class LoginSteps {
+public:
+    virtual ~LoginSteps() = default;
+    virtual void InitializedPurchasing() = 0;             // the player code is known
+    virtual void SetGameSetup() = 0;                      // the configuration and both record halves are read
+    virtual void DebugText(const std::string& msg) = 0;   // the loading screen shows the localised msg
+};

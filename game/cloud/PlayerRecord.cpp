@@ -1,0 +1,57 @@
+#include "game/cloud/PlayerRecord.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/Object.h"
+#include "engine/widgets/Image.h"
+#include "game/cloud/AuthManager.h"
+#include "game/core/DAO.h"
+#include "platform/cloud/CloudDatabase.h"
+
+namespace PlayerRecord {
+std::string PublicPath(const std::string& uid) { return std::string(PUBLIC) + "/" + uid; }
+std::string PrivatePath(const std::string& uid) { return std::string(PRIVATE) + "/" + uid; }
+std::string IdsPath(const std::string& uid) { return std::string(IDS) + "/" + uid; }
+
+std::optional<std::string> PictureName(const Object* holder) {
+    const Image* image = holder ? holder->GetComponent<Image>() : nullptr;
+    if (!image || image->sprite.empty()) return std::nullopt;
+    std::string name = image->sprite.substr(image->sprite.rfind('/') + 1);  // "atlas/name": the name
+    name = name.substr(0, name.find('('));
+    // "Avatar_03 (1)": the space before the suffix is not part of the name either.
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+std::string CounterKey(Counter counter) {
+    switch (counter) {
+        case Counter::GemsSpend: return "analytics/gems-spend";
+        case Counter::IapSpend: return "analytics/iap-spend";
+        case Counter::IapTotal: return "analytics/iap-total";
+        case Counter::LastIap: return "analytics/last-iap";
+        case Counter::VideosWatched: return "analytics/videos-watched";
+    }
+    return "analytics/unknown";
+}
+
+void WriteCounter(CloudDatabase& db, const std::string& uid, const DAO& dao, Counter counter) {
+    Reference ref = db.GetReference(PrivatePath(uid)).Child(CounterKey(counter));
+    switch (counter) {
+        case Counter::GemsSpend: ref.SetValueAsync(std::int32_t(dao.gemsSpend)); break;
+        case Counter::IapSpend: ref.SetValueAsync(dao.iapSpend); break;
+        case Counter::IapTotal: ref.SetValueAsync(std::int32_t(dao.iapTotal)); break;
+        case Counter::LastIap: ref.SetValueAsync(dao.lastIap.Format()); break;
+        case Counter::VideosWatched: ref.SetValueAsync(std::int32_t(dao.videosWatched)); break;
+    }
+}
+
+bool WriteCounter(Counter counter) {
+    AuthManager* account = AuthManager::instance;
+    if (!account || !account->database || !account->user || !DAO::instance) {
+        LOG_WARN("record: no signed-in player; \"{}\" not written", CounterKey(counter));
+        return false;
+    }
+    WriteCounter(*account->database, account->user->userId, *DAO::instance, counter);
+    return true;
+}
+}  // namespace PlayerRecord
