@@ -4,9 +4,11 @@
 // (rewards.json, a root that lives with the interface), and the overlays of
 // the game screen loaded into its placeholders "Overlays/Celebration",
 // "Overlays/LevelUp" and "Overlays/Trophy": the jackpot celebration
-// (celebration.json), the level-up screen with its small animation and the
-// next-level forecast (levelup.json), and the trophy drops (trophy.json).
-// Without a game screen the overlays are loaded under the rewards root.
+// (celebration.json), the level-up screen with its small animation
+// (levelup.json) and the trophy drops (trophy.json); the next-level
+// forecast (nextlevel.json) goes first under "Overlays", so the card's
+// overlays cover it. Without a game screen they are all loaded under the
+// rewards root.
 //
 // Wiring links the play controller to them: DAO.jackpotScreen and the
 // controller's `jackpotPrefab` and `trophySystem`, and the play links
@@ -18,6 +20,7 @@ class ComponentRegistry;
 class Object;
 
 namespace RewardScreens {
+inline constexpr const char* OVERLAYS = "Overlays";
 inline constexpr const char* CELEBRATION_SLOT = "Overlays/Celebration";
 inline constexpr const char* LEVEL_UP_SLOT = "Overlays/LevelUp";
 inline constexpr const char* TROPHY_SLOT = "Overlays/Trophy";

@@ -24,6 +24,7 @@ TEST(RewardScreens, OverlaysAttachInTheGameScreensPlaceholders) {
     EXPECT_FALSE(r.Shown(RewardScreens::LEVEL_UP));
     EXPECT_FALSE(r.Shown(RewardScreens::TROPHY_POPUP));
     EXPECT_TRUE(r.Shown(RewardScreens::FORECAST));
+    EXPECT_EQ(r.g.At(RewardScreens::FORECAST).SiblingIndex(), 0u) << "under the celebration and the pop-ups";
     EXPECT_EQ(r.Rules().levelUpScreen, &r.LevelUp());
     EXPECT_EQ(r.rewards->Parent(), r.g.canvas) << "the level rules live beside the game screen";
     EXPECT_TRUE(PlayLinks::Get().showJackpot);
@@ -42,6 +43,7 @@ TEST(RewardScreens, WithoutAGameScreenTheOverlaysGoUnderTheRewardsRoot) {
     ASSERT_NE(root->Find("JackpotScreen"), nullptr);
     ASSERT_NE(root->Find("Levels/LevelUpScreen"), nullptr);
     ASSERT_NE(root->Find("Trophies"), nullptr);
+    ASSERT_NE(root->Find("NextLevelReward"), nullptr);
     EXPECT_EQ(state.State().jackpotScreen, root->Find("JackpotScreen"));
     // Without a play controller a celebration still plays and finishes.
     int completions = 0;
