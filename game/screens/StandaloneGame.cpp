@@ -48,7 +48,9 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
     dao.betId = options.betId;
     Random::Shared().Seed(options.seed ? options.seed : Random::FreshSeed());
 
-    const Screens::Loaded loaded = Screens::LoadSubsystem(canvas, "play", assetsDir + "/layout");
+    // The game screen first; the other subsystems' screens attach to it.
+    const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");
+    for (const std::string& e : loaded.errors) LOG_ERROR("game: {}", e);
     if (!loaded.Ok() || loaded.screens.empty()) return false;
     loaded.screens.front()->SetActive(true);
     LOG_INFO("game: {} at tier {}", dao.cards[static_cast<size_t>(options.game)].name, options.betId);
