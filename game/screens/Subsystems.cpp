@@ -2,11 +2,13 @@
 
 #include "game/play/PlayComponents.h"
 #include "game/progression/RewardScreens.h"
+#include "game/progression/TopBar.h"
 
 const std::vector<Subsystem>& Subsystems() {
     static const std::vector<Subsystem> list = {
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
+        {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
     };
     return list;
 }

@@ -1,0 +1,16 @@
+#pragma once
+// The top bar as the screen builder sees it (subsystem "topbar", after
+// "rewards"): topbar.json holds the bar (a TopMenu); wiring moves it into the
+// game screen's attach point "Top/TopBarSlot", so it is created there with
+// the player state in place. Without a game screen it stays under its own
+// root.
+class ComponentRegistry;
+class Object;
+
+namespace TopBar {
+inline constexpr const char* SLOT = "Top/TopBarSlot";
+inline constexpr const char* MENU = "TopMenu";   // the bar's object in topbar.json, and in the slot
+
+void Register(ComponentRegistry& registry);  // TopMenu
+void Wire(Object& root);                     // topbar.json's root, built but not yet attached
+}  // namespace TopBar

@@ -1,0 +1,74 @@
+#pragma once
+// The bar across the top of the lobby and game screens: the level, the
+// experience bar of the current level and the coin and gem balances. A
+// balance change is not shown at once: the shown number counts towards the
+// new balance over COUNT_FRAMES frames, restarting from whatever is shown
+// when another change arrives meanwhile.
+//
+// Children of its object: "Level/Value" (lv), "XpBar" (lvslider, a Slider
+// from 0 to 1), "Balances/Coins/Value" (coins, its button "Balances/Coins"),
+// "Balances/Gems/Value" (gems). "Balances" is the layout the amounts' width
+// drives; it is rebuilt when a count-up ends so the bar fits the final text.
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/scene/Component.h"
+#include "engine/tween/Tween.h"
+
+class LevelUpController;
+class Slider;
+class Text;
+
+class TopMenu : public Component {
+public:
+    TopMenu() = default;
+    TopMenu(const TopMenu& other) : Component(other) {}
+
+    struct Paths {
+        static constexpr const char* LEVEL = "Level/Value";
+        static constexpr const char* XP_BAR = "XpBar";
+        static constexpr const char* COINS = "Balances/Coins/Value";
+        static constexpr const char* COINS_BUTTON = "Balances/Coins";
+        static constexpr const char* GEMS = "Balances/Gems/Value";
+    };
+    static constexpr int COUNT_FRAMES = 60;
+    static constexpr float XP_SECONDS = 0.2f;
+    static constexpr const char* COUNTING_COINS = "COINS";
+    static constexpr const char* COUNTING_GEMS = "GEM";
+
+    LevelUpController* levelUpController = nullptr;
+    Text* lv = nullptr;
+    Text* coins = nullptr;
+    Text* gems = nullptr;
+    Slider* lvslider = nullptr;
+    std::string updatexp, updatecoin, updategem;   // count-up flags: "COINS" / "GEM" while counting
+    double xp = 0, xptoadd = 0;
+    double coin = 0, cointoadd = 0;                // shown value, step per frame
+    double gem = 0, gemtoadd = 0;
+
+    // The balance as shown: nearest whole number (ties to even), plain
+    // digits without grouping, then one space.
+    static std::string BalanceText(double value);
+
+    void UpdateLv();     // OnLevelUp
+    void UpdateExp();    // OnAddExp: the bar moves to the new fraction
+    void UpdateCoin();   // OnAddCoins: count-up starts
+    void UpdateGem();    // OnAddGems
+    void ClickBtnCoins();
+    void teste_coin();   // test hooks nothing calls: +1000 coins / +10 gems, counted up without an event
+    void teste_gem();
+
+    void OnCreate() override;          // binds and paints everything at once
+    void OnStart() override;           // paints again (the record may have changed since), subscribes
+    void OnFrame(float dt) override;   // the count-ups
+    void OnDestroy() override;
+
+private:
+    void Paint();
+    void RebuildBalances(Text* text);
+    // One frame of one count-up; false once it has ended.
+    static bool Step(double& shown, double step, double balance, std::string& flag);
+    static double Shown(const Text* text, double fallback);
+    Tween xpTween;
+    Subscriptions subs;
+};
