@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/device/Device.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Random.h"
@@ -37,6 +38,12 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
     }
     if (auto failure = GameSetup::SetupGame(config.get(), setup->Child("user-private").get(), dao)) {
         LOG_ERROR("game: the shipped configuration does not load");
+        return false;
+    }
+    // A new player's record, as sign-in would create it from the template.
+    if (auto failure = GameSetup::SetupUser(setup->Child("user-public").get(), setup->Child("user-private").get(),
+                                            config.get(), dao, EventManager::instance, Device::SystemLanguage())) {
+        LOG_ERROR("game: the new-player template does not load");
         return false;
     }
     if (options.game < 0 || options.game >= static_cast<int>(dao.cards.size()) || options.betId < 0 || options.betId > 2) {
