@@ -59,7 +59,7 @@ Accounts::Accounts(TreeStore& storeIn, std::string_view tokenSecret, std::option
     if (providerKey) codes = std::make_unique<GameServicesCodes>(*providerKey, clockIn);
 }
 
-AuthResult<User> Accounts::LoadUser(const std::string& uid) {
+AuthResult<nlohmann::json> Accounts::ReadUserRecord(const std::string& uid) {
     if (!PlausibleUid(uid)) return AuthError::InvalidToken;
     auto record = store.Read(UserPath(uid));
     if (!record) {
@@ -67,6 +67,21 @@ AuthResult<User> Accounts::LoadUser(const std::string& uid) {
         return AuthError::Storage;
     }
     if (!record->is_object()) return AuthError::UserDeleted;
+    return std::move(*record);
+}
+
+AuthResult<nlohmann::json> Accounts::ReadLink(const std::string& key) {
+    auto link = store.Read(LinkPath(key));
+    if (!link) {
+        spdlog::error("accounts: reading a game-services link failed: {}", ToString(link.Code()));
+        return AuthError::Storage;
+    }
+    return std::move(*link);
+}
+
+AuthResult<User> Accounts::LoadUser(const std::string& uid) {
+    auto record = ReadUserRecord(uid);
+    if (!record) return record.Code();
     User user{uid, {}};
     if (auto name = record->find("display-name"); name != record->end() && name->is_string()) {
         user.displayName = name->get<std::string>();
@@ -113,11 +128,8 @@ AuthResult<Session> Accounts::SignInWithCredential(std::string_view code) {
     std::lock_guard lock(mutex);
     if (NonceUsed(*identity)) return AuthError::InvalidCredential;
     const std::string key = GameServicesKey(identity->account);
-    auto link = store.Read(LinkPath(key));
-    if (!link) {
-        spdlog::error("accounts: reading a game-services link failed: {}", ToString(link.Code()));
-        return AuthError::Storage;
-    }
+    auto link = ReadLink(key);
+    if (!link) return link.Code();
     User user{{}, identity->displayName};
     if (link->is_object() && link->contains("uid") && (*link)["uid"].is_string()) {
         user.uid = (*link)["uid"].get<std::string>();
@@ -167,20 +179,12 @@ AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
     if (!identity) return AuthError::InvalidCredential;
 
     std::lock_guard lock(mutex);
-    if (!PlausibleUid(uid)) return AuthError::InvalidToken;
-    auto record = store.Read(UserPath(uid));
-    if (!record) {
-        spdlog::error("accounts: reading a user failed: {}", ToString(record.Code()));
-        return AuthError::Storage;
-    }
-    if (!record->is_object()) return AuthError::UserDeleted;
+    auto record = ReadUserRecord(uid);
+    if (!record) return record.Code();
     if (record->contains("gameservices")) return AuthError::ProviderAlreadyLinked;
     const std::string key = GameServicesKey(identity->account);
-    auto link = store.Read(LinkPath(key));
-    if (!link) {
-        spdlog::error("accounts: reading a game-services link failed: {}", ToString(link.Code()));
-        return AuthError::Storage;
-    }
+    auto link = ReadLink(key);
+    if (!link) return link.Code();
     // Checked before the nonce: the game links right after signing in with
     // the same code, and must hear a refusal about the account, not the code.
     if (!link->is_null()) return AuthError::CredentialInUse;
@@ -200,13 +204,8 @@ AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
 
 AuthResult<bool> Accounts::Delete(const std::string& uid) {
     std::lock_guard lock(mutex);
-    if (!PlausibleUid(uid)) return AuthError::InvalidToken;
-    auto record = store.Read(UserPath(uid));
-    if (!record) {
-        spdlog::error("accounts: reading a user failed: {}", ToString(record.Code()));
-        return AuthError::Storage;
-    }
-    if (!record->is_object()) return AuthError::UserDeleted;
+    auto record = ReadUserRecord(uid);
+    if (!record) return record.Code();
     std::vector<Write> removes{{UserPath(uid), Write::Remove{}}};
     if (auto key = record->find("gameservices"); key != record->end() && key->is_string()) {
         removes.push_back({LinkPath(key->get<std::string>()), Write::Remove{}});

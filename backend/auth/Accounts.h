@@ -84,6 +84,8 @@ public:
     AuthResult<bool> Delete(const std::string& uid);             // removes the account; its tokens stop working at once
 
 private:
+    AuthResult<nlohmann::json> ReadUserRecord(const std::string& uid);   // the stored record; InvalidToken, UserDeleted or Storage otherwise
+    AuthResult<nlohmann::json> ReadLink(const std::string& key);         // null when the provider account is not linked; Storage on failure
     AuthResult<User> LoadUser(const std::string& uid);
     AuthResult<Session> NewSession(User user);
     bool TakeNonce(const GameServicesIdentity& identity);   // false when seen before; caller holds mutex
