@@ -37,6 +37,10 @@ struct AuthResult {
     bool IsCanceled() const { return status == TaskStatus::Cancelled; }
     bool IsFaulted() const { return status == TaskStatus::Faulted; }
     bool IsCompleted() const { return status == TaskStatus::Completed; }
+
+    static AuthResult Faulted(std::string why);                // a refusal or failure, with its reason
+    static AuthResult Completed(std::optional<CloudUser> user);  // done; user is the one now current (none after a deletion)
+    static AuthResult Cancelled();                             // never ran: the cloud client closed first
 };
 using AuthCallback = std::function<void(const AuthResult&)>;  // may run on another thread
 

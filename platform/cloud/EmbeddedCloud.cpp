@@ -65,19 +65,6 @@ bool SeedOnFirstRun(backend::TreeStore& store, const std::string& assetsCloudDir
     return true;
 }
 
-AuthResult Faulted(std::string why) {
-    AuthResult result;
-    result.status = TaskStatus::Faulted;
-    result.error = std::move(why);
-    return result;
-}
-
-AuthResult Completed(std::optional<CloudUser> user) {
-    AuthResult result;
-    result.status = TaskStatus::Completed;
-    result.user = std::move(user);
-    return result;
-}
 }  // namespace
 
 std::string EmbeddedCloud::GameServicesKeyFile(const std::string& dataDir) { return dataDir + "/gameservices-key"; }
@@ -275,11 +262,7 @@ void EmbeddedCloud::Read(const std::string& path, ReadCallback done) {
     // The queue first, then the tree: a write applied in between is then in
     // both, and laying it over again changes nothing.
     std::vector<QueuedWrite> mine;
-    if (const auto current = session.Get()) {
-        for (auto& write : queue->Snapshot()) {
-            if (write.uid == current->uid) mine.push_back(std::move(write));
-        }
-    }
+    if (const auto current = session.Get()) mine = queue->WritesOf(current->uid);
     auto node = AsUser([&](const std::string& token) { return service->Read(token, path); });
     ReadResult result;
     if (node) {
@@ -305,56 +288,56 @@ std::optional<CloudUser> EmbeddedCloud::CurrentUser() const { return session.Use
 
 void EmbeddedCloud::SignInAnonymously(AuthCallback done) {
     if (const auto current = session.Get(); current && !ApplyWritesOf(current->uid)) {
-        return Finish(std::move(done), Faulted("unavailable: the signed-in user's writes could not be applied yet"));
+        return Finish(std::move(done), AuthResult::Faulted("unavailable: the signed-in user's writes could not be applied yet"));
     }
     auto fresh = service->SignInAnonymously();
-    if (!fresh) return Finish(std::move(done), Faulted(Describe(fresh.Error())));
+    if (!fresh) return Finish(std::move(done), AuthResult::Faulted(Describe(fresh.Error())));
     Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
     OnStateChanged.Invoke();
-    Finish(std::move(done), Completed(session.User()));
+    Finish(std::move(done), AuthResult::Completed(session.User()));
 }
 
 void EmbeddedCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
     if (credential.provider != "game-services") {
-        return Finish(std::move(done), Faulted("invalid-credential: unknown sign-in provider"));
+        return Finish(std::move(done), AuthResult::Faulted("invalid-credential: unknown sign-in provider"));
     }
     if (const auto current = session.Get(); current && !ApplyWritesOf(current->uid)) {
-        return Finish(std::move(done), Faulted("unavailable: the signed-in user's writes could not be applied yet"));
+        return Finish(std::move(done), AuthResult::Faulted("unavailable: the signed-in user's writes could not be applied yet"));
     }
     auto fresh = service->SignInWithCredential(credential.secret);
-    if (!fresh) return Finish(std::move(done), Faulted(Describe(fresh.Error())));
+    if (!fresh) return Finish(std::move(done), AuthResult::Faulted(Describe(fresh.Error())));
     Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
     OnStateChanged.Invoke();
-    Finish(std::move(done), Completed(session.User()));
+    Finish(std::move(done), AuthResult::Completed(session.User()));
 }
 
 void EmbeddedCloud::LinkWithCredential(const CloudUser& user, const Credential& credential, AuthCallback done) {
     const auto current = session.Get();
     if (!current || current->uid != user.userId) {
-        return Finish(std::move(done), Faulted("unauthenticated: that user is not signed in on this device"));
+        return Finish(std::move(done), AuthResult::Faulted("unauthenticated: that user is not signed in on this device"));
     }
     if (credential.provider != "game-services") {
-        return Finish(std::move(done), Faulted("invalid-credential: unknown sign-in provider"));
+        return Finish(std::move(done), AuthResult::Faulted("invalid-credential: unknown sign-in provider"));
     }
     auto linked = AsUser([&](const std::string& token) { return service->Link(token, credential.secret); });
-    if (!linked) return Finish(std::move(done), Faulted(Describe(linked.Error())));
+    if (!linked) return Finish(std::move(done), AuthResult::Faulted(Describe(linked.Error())));
     session.SetDisplayName(linked->uid, linked->displayName);
     OnStateChanged.Invoke();
-    Finish(std::move(done), Completed(session.User()));
+    Finish(std::move(done), AuthResult::Completed(session.User()));
 }
 
 void EmbeddedCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
     const auto current = session.Get();
     if (!current || current->uid != user.userId) {
-        return Finish(std::move(done), Faulted("unauthenticated: that user is not signed in on this device"));
+        return Finish(std::move(done), AuthResult::Faulted("unauthenticated: that user is not signed in on this device"));
     }
     if (!ApplyWritesOf(user.userId)) {
-        return Finish(std::move(done), Faulted("unavailable: the writes made before the deletion could not be applied yet"));
+        return Finish(std::move(done), AuthResult::Faulted("unavailable: the writes made before the deletion could not be applied yet"));
     }
     auto deleted = AsUser([&](const std::string& token) { return service->DeleteUser(token); });
-    if (!deleted) return Finish(std::move(done), Faulted(Describe(deleted.Error())));
+    if (!deleted) return Finish(std::move(done), AuthResult::Faulted(Describe(deleted.Error())));
     if (session.Forget()) OnStateChanged.Invoke();
-    Finish(std::move(done), Completed(std::nullopt));
+    Finish(std::move(done), AuthResult::Completed(std::nullopt));
 }
 
 void EmbeddedCloud::SignOut() {

@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-
 #include "engine/core/Log.h"
 #include "engine/time/MainThread.h"
 #include "platform/cloud/DeviceFiles.h"
@@ -60,27 +59,6 @@ std::string ShortHash(const std::string& text) {
 std::string TrimSlash(std::string url) {
     while (!url.empty() && url.back() == '/') url.pop_back();
     return url;
-}
-
-AuthResult Faulted(std::string why) {
-    AuthResult result;
-    result.status = TaskStatus::Faulted;
-    result.error = std::move(why);
-    return result;
-}
-
-AuthResult Completed(std::optional<CloudUser> user) {
-    AuthResult result;
-    result.status = TaskStatus::Completed;
-    result.user = std::move(user);
-    return result;
-}
-
-AuthResult Cancelled() {
-    AuthResult result;
-    result.status = TaskStatus::Cancelled;
-    result.error = "the cloud client closed";
-    return result;
 }
 
 }  // namespace
@@ -301,18 +279,18 @@ bool RemoteCloud::Adopt(const HttpResponse& response) {
 
 void RemoteCloud::SignIn(const std::string& target, const std::string& body, AuthCallback done) {
     if (const auto current = session.Get(); current && !SendWritesOf(current->uid)) {
-        if (done) done(Faulted("unavailable: the signed-in user's writes could not be sent yet"));
+        if (done) done(AuthResult::Faulted("unavailable: the signed-in user's writes could not be sent yet"));
         return;
     }
     const HttpResponse response = http.Send("POST", target, body);
     if (response.status != 200) {
-        if (done) done(Faulted(Describe(response)));
+        if (done) done(AuthResult::Faulted(Describe(response)));
         return;
     }
     const bool adopted = Adopt(response);
     if (!done) return;
-    if (!adopted) done(Faulted("internal: the server's session answer is unusable"));
-    else done(Completed(session.User()));
+    if (!adopted) done(AuthResult::Faulted("internal: the server's session answer is unusable"));
+    else done(AuthResult::Completed(session.User()));
 }
 
 // ---- database ------------------------------------------------------------------
@@ -328,10 +306,7 @@ void RemoteCloud::Read(const std::string& path, ReadCallback done) {
                                                            : nlohmann::json(nlohmann::json::value_t::discarded);
                   if (response.status == 200 && !node.is_discarded()) {
                       std::vector<QueuedWrite> mine;
-                      const auto current = session.Get();
-                      for (auto& write : queue->Snapshot()) {
-                          if (current && write.uid == current->uid) mine.push_back(std::move(write));
-                      }
+                      if (const auto current = session.Get()) mine = queue->WritesOf(current->uid);
                       result.status = TaskStatus::Completed;
                       result.snapshot = JsonSnapshot::FromJson(OverlayWrites(node, path, mine), CloudPath::LastSegment(path));
                       std::lock_guard lock(mutex);
@@ -378,24 +353,24 @@ void RemoteCloud::Remove(const std::string& path) { Enqueue(QueuedWrite::RemoveO
 void RemoteCloud::SignInAnonymously(AuthCallback done) {
     Schedule({[this, done] { SignIn("/v1/auth/anonymous", "", done); },
               [done] {
-                  if (done) done(Cancelled());
+                  if (done) done(AuthResult::Cancelled());
               }});
 }
 
 void RemoteCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
     if (credential.provider != "game-services") {
         Schedule({[done] {
-                      if (done) done(Faulted("invalid-credential: unknown sign-in provider"));
+                      if (done) done(AuthResult::Faulted("invalid-credential: unknown sign-in provider"));
                   },
                   [done] {
-                      if (done) done(Cancelled());
+                      if (done) done(AuthResult::Cancelled());
                   }});
         return;
     }
     const std::string body = nlohmann::json{{"code", credential.secret}}.dump();
     Schedule({[this, body, done] { SignIn("/v1/auth/credential", body, done); },
               [done] {
-                  if (done) done(Cancelled());
+                  if (done) done(AuthResult::Cancelled());
               }});
 }
 
@@ -407,24 +382,24 @@ void RemoteCloud::LinkWithCredential(const CloudUser& user, const Credential& cr
                   AuthResult result;
                   const auto current = session.Get();
                   if (!current || current->uid != uid) {
-                      result = Faulted("unauthenticated: that user is not signed in on this device");
+                      result = AuthResult::Faulted("unauthenticated: that user is not signed in on this device");
                   } else if (!known) {
-                      result = Faulted("invalid-credential: unknown sign-in provider");
+                      result = AuthResult::Faulted("invalid-credential: unknown sign-in provider");
                   } else {
                       const HttpResponse response = AsUser("POST", "/v1/auth/link", body);
                       const auto answer = nlohmann::json::parse(response.body, nullptr, false);
                       if (response.status != 200 || !answer.is_object()) {
-                          result = Faulted(Describe(response));
+                          result = AuthResult::Faulted(Describe(response));
                       } else {
                           session.SetDisplayName(uid, answer.value("displayName", ""));
                           OnStateChanged.Invoke();
-                          result = Completed(session.User());
+                          result = AuthResult::Completed(session.User());
                       }
                   }
                   if (done) done(result);
               },
               [done] {
-                  if (done) done(Cancelled());
+                  if (done) done(AuthResult::Cancelled());
               }});
 }
 
@@ -434,22 +409,22 @@ void RemoteCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
                   AuthResult result;
                   const auto current = session.Get();
                   if (!current || current->uid != uid) {
-                      result = Faulted("unauthenticated: that user is not signed in on this device");
+                      result = AuthResult::Faulted("unauthenticated: that user is not signed in on this device");
                   } else if (!SendWritesOf(uid)) {
-                      result = Faulted("unavailable: the writes queued before the deletion could not be sent yet");
+                      result = AuthResult::Faulted("unavailable: the writes queued before the deletion could not be sent yet");
                   } else {
                       const HttpResponse response = AsUser("DELETE", "/v1/auth/user");
                       if (response.status == 200 || ErrorCode(response) == "user-deleted") {
                           if (session.Forget()) OnStateChanged.Invoke();
-                          result = Completed(std::nullopt);
+                          result = AuthResult::Completed(std::nullopt);
                       } else {
-                          result = Faulted(Describe(response));
+                          result = AuthResult::Faulted(Describe(response));
                       }
                   }
                   if (done) done(result);
               },
               [done] {
-                  if (done) done(Cancelled());
+                  if (done) done(AuthResult::Cancelled());
               }});
 }
 

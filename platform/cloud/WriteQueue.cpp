@@ -222,6 +222,15 @@ std::vector<QueuedWrite> WriteQueue::Snapshot() const {
     return {pending.begin(), pending.end()};
 }
 
+std::vector<QueuedWrite> WriteQueue::WritesOf(const std::string& uid) const {
+    std::lock_guard lock(mutex);
+    std::vector<QueuedWrite> writes;
+    for (const auto& write : pending) {
+        if (write.uid == uid) writes.push_back(write);
+    }
+    return writes;
+}
+
 std::size_t WriteQueue::Size() const {
     std::lock_guard lock(mutex);
     return pending.size();

@@ -64,6 +64,7 @@ public:
     void PopFront(std::int64_t seq);                   // the front is done (the server took it, or refused it for good)
     void Checkpoint();                                 // folds the journal into the file; the sender's thread, now and then
     std::vector<QueuedWrite> Snapshot() const;         // every waiting write, oldest first
+    std::vector<QueuedWrite> WritesOf(const std::string& uid) const;  // that user's waiting writes, oldest first: what a read overlays
     std::size_t Size() const;
     bool HasWritesOf(const std::string& uid) const;
 
