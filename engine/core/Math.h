@@ -2,6 +2,7 @@
 // Small value types shared by every engine subsystem.
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 struct Vec2 {
     float x = 0, y = 0;
@@ -31,3 +32,19 @@ struct Color {
 
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline Vec2 Lerp(Vec2 a, Vec2 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)}; }
+
+struct Extent {
+    Vec2 min, max;   // top-left and bottom-right corners of an axis-aligned box
+};
+
+// The axis-aligned box around a quad's four corners, in any order.
+inline Extent BoundsOf(std::span<const Vec2, 4> corners) {
+    Extent e{corners[0], corners[0]};
+    for (const Vec2& p : corners) {
+        e.min.x = p.x < e.min.x ? p.x : e.min.x;
+        e.min.y = p.y < e.min.y ? p.y : e.min.y;
+        e.max.x = e.max.x < p.x ? p.x : e.max.x;
+        e.max.y = e.max.y < p.y ? p.y : e.max.y;
+    }
+    return e;
+}

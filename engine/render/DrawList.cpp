@@ -17,14 +17,8 @@ RectF RectF::Union(const RectF& o) const {
 
 RectF DrawQuad::Bounds() const {
     const Vec2 p[4] = {origin, origin + axisX, origin + axisY, origin + axisX + axisY};
-    float l = p[0].x, r = p[0].x, t = p[0].y, b = p[0].y;
-    for (const Vec2& q : p) {
-        l = std::min(l, q.x);
-        r = std::max(r, q.x);
-        t = std::min(t, q.y);
-        b = std::max(b, q.y);
-    }
-    return {l, t, r - l, b - t};
+    const Extent e = BoundsOf(p);
+    return {e.min.x, e.min.y, e.max.x - e.min.x, e.max.y - e.min.y};
 }
 
 bool DrawQuad::SameAs(const DrawQuad& o) const {

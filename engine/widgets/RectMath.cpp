@@ -160,15 +160,8 @@ std::array<Vec2, 4> WorldCorners(const Object& o) {
 }
 
 Rect WorldRect(const Object& o) {
-    const auto c = WorldCorners(o);
-    float x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
-    for (const Vec2& p : c) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    const Extent e = BoundsOf(WorldCorners(o));
+    return {e.min.x, e.min.y, e.max.x - e.min.x, e.max.y - e.min.y};
 }
 
 bool ContainsWorldPoint(const Object& o, Vec2 world) {

@@ -72,14 +72,8 @@ Rect ScrollView::ContentBoundsInViewport() const {
     const Rect r = RectMath::LocalRect(*c);
     const Vec2 corners[4] = {toView.Apply(r.Min()), toView.Apply({r.x + r.width, r.y}), toView.Apply(r.Max()),
                              toView.Apply({r.x, r.y + r.height})};
-    float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
-    for (const Vec2& p : corners) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    const Extent e = BoundsOf(corners);
+    return {e.min.x, e.min.y, e.max.x - e.min.x, e.max.y - e.min.y};
 }
 
 Vec2 ScrollView::OffsetFor(Vec2 delta) const {
