@@ -26,9 +26,9 @@ struct ApiError {
     nlohmann::json ToJson() const;   // {"error": {"status", "code", "message"}}
 };
 
-ApiError FromAuth(AuthError error);
-ApiError FromStore(Error error);
-ApiError BadRequest(std::string code, std::string message);
+ApiError FromAuth(AuthError error);                           // the status and code an account refusal answers with
+ApiError FromStore(Error error);                              // the status and code a store failure answers with
+ApiError BadRequest(std::string code, std::string message);   // a 400 for a request that cannot be understood
 
 template <typename T>
 class [[nodiscard]] ApiResult {
@@ -55,18 +55,18 @@ public:
 
     // Authentication. The session-taking calls want the ID token, not the uid,
     // so an in-process caller is checked exactly as a remote one.
-    ApiResult<Session> SignInAnonymously();
-    ApiResult<Session> SignInWithCredential(std::string_view code);
-    ApiResult<Session> Refresh(std::string_view refreshToken);
-    ApiResult<User> CurrentUser(std::string_view idToken);
-    ApiResult<User> Link(std::string_view idToken, std::string_view code);
-    ApiResult<Done> DeleteUser(std::string_view idToken);
+    ApiResult<Session> SignInAnonymously();                              // a new anonymous user and its session
+    ApiResult<Session> SignInWithCredential(std::string_view code);      // the provider account's user, made on first sign-in
+    ApiResult<Session> Refresh(std::string_view refreshToken);           // a fresh session for the same user
+    ApiResult<User> CurrentUser(std::string_view idToken);               // who holds this token; refused for a deleted user
+    ApiResult<User> Link(std::string_view idToken, std::string_view code);  // attaches the provider account; the uid stays
+    ApiResult<Done> DeleteUser(std::string_view idToken);                // the account goes; its tokens stop working at once
 
     // The tree. An empty idToken is a caller without a session.
     ApiResult<nlohmann::json> Read(std::string_view idToken, std::string_view path);   // null when absent
-    ApiResult<Done> SetValue(std::string_view idToken, std::string_view path, const Value& value);
-    ApiResult<Done> SetRaw(std::string_view idToken, std::string_view path, const nlohmann::json& json);
-    ApiResult<Done> Remove(std::string_view idToken, std::string_view path);
+    ApiResult<Done> SetValue(std::string_view idToken, std::string_view path, const Value& value);       // one typed leaf
+    ApiResult<Done> SetRaw(std::string_view idToken, std::string_view path, const nlohmann::json& json);  // a whole subtree; null or {} removes
+    ApiResult<Done> Remove(std::string_view idToken, std::string_view path);                             // the node and all below it
 
     // The same for a caller already checked by CurrentUser in this request,
     // so a request that is checked early is not checked twice.

@@ -1,5 +1,12 @@
 #include "engine/assets/Art.h"
 
+// Sections, in order:
+//   the picture lists and the ten games' palettes
+//   painting helpers: titles, motif patterns, gloss
+//   single pictures: card backgrounds, thumbnails, icons, buttons, panels, rings, avatars
+//   builders: the UI sprites, the games, the people, the flags (drawn on first look-up)
+//   the public entry points: CountryCodes, MakeCover, BuildAll
+
 #include <cairo.h>
 
 #include <chrono>

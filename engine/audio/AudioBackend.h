@@ -21,12 +21,12 @@ public:
 
     virtual ~AudioBackend() = default;
     virtual VoiceId Play(const std::shared_ptr<const AudioClip>& clip, float gain, float pitch, bool loop) = 0;  // 0 when it cannot
-    virtual void Stop(VoiceId voice) = 0;
-    virtual void SetGain(VoiceId voice, float gain) = 0;
-    virtual bool IsPlaying(VoiceId voice) const = 0;
+    virtual void Stop(VoiceId voice) = 0;                     // an ended or unknown voice is ignored
+    virtual void SetGain(VoiceId voice, float gain) = 0;      // a final gain, 0..1, as Play takes it
+    virtual bool IsPlaying(VoiceId voice) const = 0;          // false once the voice ended or was stopped
     virtual void Update(double /*dt*/) {}        // once a frame, from the mixer
     virtual bool IsSilent() const = 0;            // nothing reaches a speaker
-    virtual const char* Name() const = 0;
+    virtual const char* Name() const = 0;         // which backend this is, for diagnostics
 };
 
 class SilentAudioBackend final : public AudioBackend {

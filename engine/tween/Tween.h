@@ -45,9 +45,9 @@ public:
     static Tween MoveLocalY(Object& target, float y, float seconds);
     // World position: the pivot in canvas units (through the parents' placement).
     static Tween Move(Object& target, Vec2 worldTo, float seconds);
-    static Tween Scale(Object& target, Vec2 to, float seconds);
-    static Tween Scale(Object& target, float uniform, float seconds);
-    static Tween Rotate(Object& target, float degrees, float seconds);
+    static Tween Scale(Object& target, Vec2 to, float seconds);        // local scale, per axis
+    static Tween Scale(Object& target, float uniform, float seconds);  // local scale, both axes alike
+    static Tween Rotate(Object& target, float degrees, float seconds); // to this local rotation, not by it
     // Alpha: the object's FadeGroup; without one, its Image's or Text's colour alpha.
     static Tween Fade(Object& target, float alpha, float seconds);
     // A number handed to `apply` every step; cancelled with `owner`.
@@ -55,14 +55,14 @@ public:
     static Tween Value(Scene& scene, float from, float to, float seconds, std::function<void(float)> apply);
 
     static int Cancel(Object& target, bool complete = false);  // every tween of target; complete: jump to the end and call back
-    static bool IsTweening(const Object& target);
+    static bool IsTweening(const Object& target);                  // some tween of target is pending or running
 
-    Tween& SetEase(Ease ease);
+    Tween& SetEase(Ease ease);                      // the curve; Linear unless set
     Tween& SetDelay(float seconds);                 // wait before starting (the start value is read after it)
     Tween& SetLoops(int count, TweenLoop loop = TweenLoop::Restart);  // passes in all; -1 forever (no completion)
     Tween& SetSnapping(bool on);                    // positions and values rounded to whole units
     Tween& From(float value);                       // start here instead of the current value
-    Tween& From(Vec2 value);
+    Tween& From(Vec2 value);                        // the same, for position and scale tweens
     Tween& OnUpdate(std::function<void(float eased)> fn);  // after each step, with the eased progress
     Tween& OnComplete(std::function<void()> fn);    // once, after the end value is set
 
@@ -103,11 +103,11 @@ public:
     static TweenSystem& Of(Scene& scene);        // made on first use
     static TweenSystem* Find(Scene& scene);      // null when the scene has none yet
 
-    Tween Start(Params params);
-    bool Cancel(TweenId id, bool complete = false);
-    int CancelTarget(const Object& target, bool complete = false);
-    bool IsAlive(TweenId id) const;
-    bool IsTweening(const Object& target) const;
+    Tween Start(Params params);                  // joins at the next tick; what Tween's helpers call
+    bool Cancel(TweenId id, bool complete = false);              // true when it was alive; complete: end value and callback
+    int CancelTarget(const Object& target, bool complete = false);  // how many of target's tweens were cancelled
+    bool IsAlive(TweenId id) const;              // still pending or running
+    bool IsTweening(const Object& target) const; // some tween of target is pending or running
     size_t Count() const;                        // live tweens, for tests and diagnostics
 
     void OnCreate() override;

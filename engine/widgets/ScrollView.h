@@ -32,11 +32,11 @@ public:
     ValueEvent<Vec2> onValueChanged;         // normalized position, whenever the content moved
 
     Object* Viewport() const;                // this object when the viewport child is absent
-    Object* Content() const;
+    Object* Content() const;                 // null when the content child is absent: nothing scrolls
     Vec2 ContentPosition() const;            // content's anchoredPosition
     void SetContentPosition(Vec2 p);         // stops any fling; applies clamping when Clamped
-    Vec2 Velocity() const { return velocity; }
-    void StopMovement();
+    Vec2 Velocity() const { return velocity; }  // the fling, canvas units per second
+    void StopMovement();                     // ends a fling; an elastic spring-back still runs
     bool IsDragging() const { return dragging; }
 
     // 0..1 per axis: x 0 = left edge shown, y 0 = top edge shown.
@@ -45,8 +45,8 @@ public:
     Rect ContentBoundsInViewport() const;    // content rectangle in the viewport's local space
     Vec2 OutOfBounds() const;                // how far the content must move to be back in bounds (0,0 = in)
 
-    void OnFrame(float dt) override;
-    void OnHide() override;
+    void OnFrame(float dt) override;         // fling, deceleration and spring-back
+    void OnHide() override;                  // drops a drag or fling in progress
     void OnInitializeDrag(const PointerData& e) override;
     void OnBeginDrag(const PointerData& e) override;
     void OnDrag(const PointerData& e) override;
