@@ -9,6 +9,7 @@
 #include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/LayoutGroup.h"
+#include "engine/widgets/RectMath.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "game/core/DAO.h"
@@ -46,6 +47,7 @@ void TopMenu::OnCreate() {
     coins = TextAt(*this, Paths::COINS);
     gems = TextAt(*this, Paths::GEMS);
     if (Object* o = Find(Paths::XP_BAR)) lvslider = o->GetComponent<Slider>();
+    balanceRow = Find(Paths::BALANCE_ROW);
     if (!lv || !coins || !gems || !lvslider)
         LOG_WARN("top bar: {} lacks its level text, coin or gem text, or experience bar", Owner()->Path());
     if (Object* o = Find(Paths::COINS_BUTTON))
@@ -83,6 +85,7 @@ void TopMenu::Paint() {
     if (gems) gems->SetText(BalanceText(gem));
     RebuildBalances(coins);
     RebuildBalances(gems);
+    FitBalances();
     xpTween.Cancel();
     if (lvslider) lvslider->SetValueWithoutNotify(GameFunctions::GetExpPerc());
     if (lv) lv->SetText(std::to_string(dao->level));
@@ -91,6 +94,16 @@ void TopMenu::Paint() {
 void TopMenu::RebuildBalances(Text* text) {
     if (!text) return;
     if (Object* parent = text->Owner()->Parent()) LayoutRebuilder::ForceRebuildLayoutImmediate(*parent);
+    if (balanceRow) LayoutRebuilder::ForceRebuildLayoutImmediate(*balanceRow);
+}
+
+void TopMenu::FitBalances() {
+    Object* room = balanceRow ? balanceRow->Parent() : nullptr;
+    if (!room) return;
+    const float width = LayoutRebuilder::GetSizes(*balanceRow, 0).preferred;
+    const float available = RectMath::Size(*room).x;
+    const float scale = width > available && width > 0 ? available / width : 1.0f;
+    balanceRow->rect.localScale = {scale, scale};
 }
 
 void TopMenu::UpdateLv() {
@@ -134,6 +147,7 @@ bool TopMenu::Step(double& shown, double step, double balance, std::string& flag
 void TopMenu::OnFrame(float) {
     const DAO* dao = DAO::instance;
     if (!dao) return;
+    const bool counted = updatecoin == COUNTING_COINS || updategem == COUNTING_GEMS;
     if (updatecoin == COUNTING_COINS) {
         const bool counting = Step(coin, cointoadd, dao->coins, updatecoin);
         if (coins) coins->SetText(BalanceText(coin));
@@ -144,6 +158,7 @@ void TopMenu::OnFrame(float) {
         if (gems) gems->SetText(BalanceText(gem));
         if (!counting) RebuildBalances(gems);
     }
+    if (counted) FitBalances();
 }
 
 void TopMenu::ClickBtnCoins() {

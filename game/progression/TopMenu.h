@@ -6,9 +6,11 @@
 // when another change arrives meanwhile.
 //
 // Children of its object: "Level/Value" (lv), "XpBar" (lvslider, a Slider
-// from 0 to 1), "Balances/Coins/Value" (coins, its button "Balances/Coins"),
-// "Balances/Gems/Value" (gems). "Balances" is the layout the amounts' width
-// drives; it is rebuilt when a count-up ends so the bar fits the final text.
+// from 0 to 1), "Balances/Row/Coins/Value" (coins, its button
+// "Balances/Row/Coins"), "Balances/Row/Gems/Value" (gems). "Balances/Row"
+// is the layout the amounts' width drives; it is rebuilt when a count-up
+// ends so the bar fits the final text. Amounts never wrap: a row wider than
+// "Balances" is scaled down to fit it.
 #include <string>
 
 #include "engine/core/Event.h"
@@ -27,9 +29,10 @@ public:
     struct Paths {
         static constexpr const char* LEVEL = "Level/Value";
         static constexpr const char* XP_BAR = "XpBar";
-        static constexpr const char* COINS = "Balances/Coins/Value";
-        static constexpr const char* COINS_BUTTON = "Balances/Coins";
-        static constexpr const char* GEMS = "Balances/Gems/Value";
+        static constexpr const char* BALANCE_ROW = "Balances/Row";
+        static constexpr const char* COINS = "Balances/Row/Coins/Value";
+        static constexpr const char* COINS_BUTTON = "Balances/Row/Coins";
+        static constexpr const char* GEMS = "Balances/Row/Gems/Value";
     };
     static constexpr int COUNT_FRAMES = 60;
     static constexpr float XP_SECONDS = 0.2f;
@@ -66,9 +69,11 @@ public:
 private:
     void Paint();
     void RebuildBalances(Text* text);
+    void FitBalances();   // the row's scale: 1, or less when the amounts are wider than their room
     // One frame of one count-up; false once it has ended.
     static bool Step(double& shown, double step, double balance, std::string& flag);
     static double Shown(const Text* text, double fallback);
+    Object* balanceRow = nullptr;
     Tween xpTween;
     Subscriptions subs;
 };

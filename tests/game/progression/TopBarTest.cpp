@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include "engine/widgets/LayoutGroup.h"
+#include "engine/widgets/RectMath.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "game/core/GameFunctions.h"
@@ -192,7 +194,7 @@ TEST(TopBar, ExperienceWithoutALevelUpMovesTheBarToTheNewFraction) {
 
 TEST(TopBar, TheCoinButtonReportsItsClick) {
     TopBarScreen t;
-    t.G().Press(std::string(MENU) + "/Balances/Coins");
+    t.G().Press(std::string(MENU) + "/Balances/Row/Coins");
     ASSERT_EQ(t.G().analytics.CountEvents("click_btn_coins"), 1);
     for (const auto& e : t.G().analytics.events)
         if (e.name == "click_btn_coins") {
@@ -216,4 +218,26 @@ TEST(TopBar, TestHooksAddAndCountUpWithoutRaisingEvents) {
     t.G().Frames(61);
     EXPECT_EQ(t.Coins(), "151000 ");
     EXPECT_EQ(t.Gems(), "10 ");
+}
+
+TEST(TopBar, BigAmountsStayOnOneLineInsideTheBar) {
+    // Each case: the row fits its room whether the amounts are short or huge.
+    const double cases[] = {150000, 123456789012345.0, 1e20};
+    for (double coins : cases) {
+        TopBarScreen t({.coins = coins}, [](DAO& dao) { dao.gems = 25; });
+        GameFunctions::AddCoins(0);
+        t.G().Frames(2);
+        Object& row = t.G().At(std::string(MENU) + "/Balances/Row");
+        LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+        const Rect room = RectMath::WorldRect(t.G().At(std::string(MENU) + "/Balances"));
+        const Rect shown = RectMath::WorldRect(row);
+        EXPECT_GE(shown.x + 0.5f, room.x) << coins;
+        EXPECT_LE(shown.x + shown.width, room.x + room.width + 0.5f) << coins;
+        EXPECT_FALSE(t.menu->coins->Wrap());
+        EXPECT_EQ(t.Coins(), TopMenu::BalanceText(coins));
+        // Short amounts are not shrunk.
+        if (coins == 150000) {
+            EXPECT_EQ(row.rect.localScale.x, 1.0f);
+        }
+    }
 }
