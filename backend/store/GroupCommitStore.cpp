@@ -23,7 +23,7 @@ void GroupCommitStore::Drain() {
     std::unique_lock lock(mutex);
     closing = true;
     // Callers already queued lead their own batches; wait for them all.
-    changed.wait(lock, [&] { return queue.empty() && leading == 0; });
+    idle.wait(lock, [&] { return open.empty() && leading == 0; });
 }
 
 void GroupCommitStore::Close() { Drain(); }
@@ -66,18 +66,45 @@ Result<> GroupCommitStore::Submit(Result<std::vector<rows::Prepared>> prepared) 
 
     std::unique_lock lock(mutex);
     if (closing || slotBusy.empty()) return Error::Unavailable;
-    queue.push_back(&pending);
-    while (!pending.done) {
-        // Lead only while the own write still waits in the queue: once a
-        // leader has taken it, leading someone else's batch would only
-        // delay this caller's answer.
-        if (!pending.taken && leading < slotBusy.size()) {
-            Lead(lock);  // commits the oldest queued writes, this caller's among them if they fit
-        } else {
-            changed.wait(lock);
+    // Join the newest open batch while it has room; a batch that would
+    // outgrow its limits is left for the next one.
+    if (open.empty() || open.back()->members.size() >= maxBatch ||
+        (!open.back()->members.empty() && open.back()->bytes + pending.bytes > MAX_BATCH_BYTES)) {
+        open.push_back(std::make_shared<Batch>());
+    }
+    std::shared_ptr<Batch> mine = open.back();
+    mine->members.push_back(&pending);
+    mine->bytes += pending.bytes;
+    while (!mine->taken) {
+        if (leading < slotBusy.size()) {
+            Lead(lock);  // the oldest open batch, this caller's own unless an older one still waits
+            continue;
+        }
+        // Read under the store's lock: a slot freed after it changes the turn, so the wait cannot miss it.
+        const std::uint32_t turn = mine->turn;
+        lock.unlock();
+        {
+            std::unique_lock batchLock(mine->mutex);
+            mine->changed.wait(batchLock, [&] { return mine->turn != turn || mine->done; });
+        }
+        lock.lock();
+        if (mine->taken && leading < slotBusy.size() && !open.empty()) {
+            // Woken for a slot someone else took this batch for: pass the slot on.
+            Wake(*open.front());
         }
     }
+    lock.unlock();
+    std::unique_lock batchLock(mine->mutex);
+    mine->changed.wait(batchLock, [&] { return mine->done; });
     return pending.result;
+}
+
+void GroupCommitStore::Wake(Batch& batch) {
+    {
+        std::lock_guard batchLock(batch.mutex);
+        ++batch.turn;
+    }
+    batch.changed.notify_one();
 }
 
 void GroupCommitStore::Lead(std::unique_lock<std::mutex>& lock) {
@@ -85,26 +112,30 @@ void GroupCommitStore::Lead(std::unique_lock<std::mutex>& lock) {
     while (slotBusy[slot]) ++slot;
     slotBusy[slot] = true;
     ++leading;
-    std::vector<Pending*> batch;
-    std::size_t bytes = 0;
-    while (!queue.empty() && batch.size() < maxBatch && (batch.empty() || bytes + queue.front()->bytes <= MAX_BATCH_BYTES)) {
-        bytes += queue.front()->bytes;
-        queue.front()->taken = true;
-        batch.push_back(queue.front());
-        queue.pop_front();
-    }
+    std::shared_ptr<Batch> batch = std::move(open.front());
+    open.pop_front();
+    batch->taken = true;
     lock.unlock();
     try {
-        CommitBatch(batch, slot);
+        CommitBatch(batch->members, slot);
     } catch (const std::exception& e) {
         spdlog::error("store: commit failed: {}", e.what());
-        for (Pending* pending : batch) pending->result = Error::Storage;
+        for (Pending* pending : batch->members) pending->result = Error::Storage;
     }
+    // The members hold the batch, and this leader too until it returns, so it outlives the wake-up.
+    {
+        std::lock_guard batchLock(batch->mutex);
+        batch->done = true;
+    }
+    batch->changed.notify_all();
     lock.lock();
-    for (Pending* pending : batch) pending->done = true;
     slotBusy[slot] = false;
     --leading;
-    changed.notify_all();
+    if (!open.empty()) {
+        Wake(*open.front());  // hand the free slot to one caller of the oldest waiting batch
+    } else if (leading == 0) {
+        idle.notify_all();
+    }
 }
 
 }  // namespace backend

@@ -8,11 +8,16 @@
 // share one fsync; no thread is handed work, so a lone writer commits at
 // once. SQLite has one slot; a database server can take several, whose
 // commits overlap. An engine supplies the range read and the batch commit.
+// Callers wait on their own batch, not on the store: a commit wakes only
+// the writers it holds, plus one caller of the next batch to lead it, so
+// under load the waiters do not stampede one mutex on every commit.
 #include "backend/store/TreeRows.h"
 #include "backend/store/TreeStore.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace backend {
@@ -34,8 +39,6 @@ protected:
         std::vector<rows::Prepared> writes;  // applied in order, all or none
         std::size_t bytes = 0;
         Error result = Error::Success;       // set by CommitBatch
-        bool taken = false;                  // in a leader's batch
-        bool done = false;                   // its batch is committed (or failed)
     };
 
     GroupCommitStore(std::size_t maxPathBytes, std::size_t maxBatch);  // maxPathBytes: longest full path the engine can index
@@ -46,14 +49,26 @@ protected:
     virtual void CommitBatch(const std::vector<Pending*>& batch, std::size_t slot) = 0;  // one transaction if it can; sets every Pending's result
 
 private:
+    // Callers whose writes share one transaction; shared by them and its leader.
+    struct Batch {
+        std::vector<Pending*> members;
+        std::size_t bytes = 0;
+        bool taken = false;       // a leader has it (under the store's mutex)
+        std::mutex mutex;         // guards turn and done for the waits below
+        std::condition_variable changed;
+        std::uint32_t turn = 0;   // bumped (under both mutexes) when a slot frees for this batch: one member should lead
+        bool done = false;        // committed (or failed); every member's result is set
+    };
+
     Result<> Submit(Result<std::vector<rows::Prepared>> prepared);
-    void Lead(std::unique_lock<std::mutex>& lock);  // commits one batch from the queue on a free slot
+    void Lead(std::unique_lock<std::mutex>& lock);  // commits the oldest open batch on a free slot
+    static void Wake(Batch& batch);                 // under the store's mutex: one member of the batch should lead
 
     const std::size_t maxPathBytes;
     const std::size_t maxBatch;
     std::mutex mutex;
-    std::condition_variable changed;  // a batch finished: some caller is done, and a slot is free
-    std::deque<Pending*> queue;       // handed in, not yet taken by a leader
+    std::condition_variable idle;     // the last batch finished: Drain may be waiting for it
+    std::deque<std::shared_ptr<Batch>> open;  // batches still taking writes, oldest first; none taken yet
     std::vector<bool> slotBusy;       // empty until OpenForWrites
     std::size_t leading = 0;          // batches being committed
     bool closing = false;
