@@ -71,24 +71,24 @@ void InputField::Edit(std::u32string next, int nextCaret) {
     onValueChanged.Invoke(text);
 }
 
-void InputField::SetText(std::string value) {
-    // Filtered as if typed, so a field never holds what it would refuse from the keyboard.
-    const std::u32string in = DecodeUtf8(value);
+// Filtered as if typed, so a field never holds what it would refuse from the keyboard.
+std::u32string InputField::Filtered(const std::string& value) const {
     std::u32string out;
-    for (char32_t c : in) {
+    for (char32_t c : DecodeUtf8(value)) {
         if (characterLimit > 0 && static_cast<int>(out.size()) >= characterLimit) break;
         if (Accepts(c, out, out.size())) out.push_back(c);
     }
-    Edit(std::move(out), std::min(caret, static_cast<int>(out.size())));
+    return out;
+}
+
+void InputField::SetText(std::string value) {
+    std::u32string out = Filtered(value);
+    const int length = static_cast<int>(out.size());   // read before out is moved into the argument
+    Edit(std::move(out), std::min(caret, length));
 }
 
 void InputField::SetTextWithoutNotify(std::string value) {
-    const std::u32string in = DecodeUtf8(value);
-    std::u32string out;
-    for (char32_t c : in) {
-        if (characterLimit > 0 && static_cast<int>(out.size()) >= characterLimit) break;
-        if (Accepts(c, out, out.size())) out.push_back(c);
-    }
+    const std::u32string out = Filtered(value);
     text = EncodeUtf8(out);
     caret = std::min(caret, static_cast<int>(out.size()));
     Refresh();

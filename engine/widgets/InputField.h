@@ -30,7 +30,7 @@ public:
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value);                // applies the limit and content type; notifies on change
-    void SetTextWithoutNotify(std::string value);
+    void SetTextWithoutNotify(std::string value);   // the same filtering, but onValueChanged stays quiet
     std::string DisplayText() const;                // what is shown: masked for Password and Pin
     int CaretPosition() const { return caret; }     // 0 .. characters
     void SetCaretPosition(int pos);
@@ -50,6 +50,7 @@ public:
 
 private:
     bool Accepts(char32_t c, const std::u32string& current, size_t at) const;
+    std::u32string Filtered(const std::string& value) const;   // value as typed: the limit and content type applied
     void Edit(std::u32string next, int nextCaret);
     void Refresh();                                 // writes the text children
     std::string text;

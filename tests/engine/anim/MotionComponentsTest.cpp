@@ -11,6 +11,7 @@
 #include "engine/scratch/ScratchManager.h"
 #include "engine/tween/TweenPlayer.h"
 #include "engine/widgets/RectMath.h"
+#include "tests/engine/audio/SilentMixer.h"
 
 namespace {
 constexpr double FRAME = 1.0 / 60;
@@ -23,14 +24,7 @@ struct Journal : Component, AnimationEventReceiver {
     }
 };
 
-struct MotionLayoutTest : testing::Test {
-    SilentAudioBackend* silent = nullptr;
-    AudioMixer mixer{[this] {
-        auto b = std::make_unique<SilentAudioBackend>();
-        silent = b.get();
-        return b;
-    }()};
-    AudioMixer* previous = AudioMixer::UseShared(&mixer);
+struct MotionLayoutTest : testing::Test, SilentMixer {
     Scene scene{std::make_unique<ManualTimeSource>()};
     ComponentRegistry registry;
     Object* canvas = nullptr;
@@ -40,7 +34,6 @@ struct MotionLayoutTest : testing::Test {
         canvas->AddComponent<Canvas>();
         RegisterMotionComponents(registry);
     }
-    ~MotionLayoutTest() override { AudioMixer::UseShared(previous); }
 
     LayoutResult Load(const std::string& json) { return LayoutLoader::LoadString(json, "motion.json", *canvas, registry); }
 };

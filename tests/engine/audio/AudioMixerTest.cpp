@@ -10,6 +10,7 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
+#include "tests/engine/audio/SilentMixer.h"
 
 namespace {
 constexpr double FRAME = 1.0 / 60;
@@ -21,17 +22,8 @@ std::shared_ptr<AudioClip> Tone(const char* name, double seconds) {
     return clip;
 }
 
-struct AudioTest : testing::Test {
-    SilentAudioBackend* silent = nullptr;
-    AudioMixer mixer{[this] {
-        auto b = std::make_unique<SilentAudioBackend>();
-        silent = b.get();
-        return b;
-    }()};
-    AudioMixer* previous = AudioMixer::UseShared(&mixer);
+struct AudioTest : testing::Test, SilentMixer {
     Scene scene{std::make_unique<ManualTimeSource>()};  // after the mixer: players stop before it goes
-
-    ~AudioTest() override { AudioMixer::UseShared(previous); }
 
     SoundPlayer* Player(const char* name, std::shared_ptr<const AudioClip> clip, const char* group) {
         auto* p = scene.CreateObject(name)->AddComponent<SoundPlayer>();
