@@ -79,6 +79,7 @@ TEST(TopBar, CreationPaintsTheBalancesLevelAndBarAtOnceWithNoCountUp) {
     EXPECT_EQ(t.Gems(), "42 ");
     EXPECT_EQ(t.menu->lv->GetText(), "7");
     EXPECT_FLOAT_EQ(t.Bar(), 0.25f);
+    EXPECT_FLOAT_EQ(t.G().At(std::string(MENU) + "/XpBar/Fill Area/Fill").rect.anchorMax.x, 0.25f) << "the fill does not show it";
     EXPECT_EQ(t.menu->updatecoin, "");
     EXPECT_EQ(t.menu->updategem, "");
     EXPECT_EQ(t.menu->updatexp, "");
