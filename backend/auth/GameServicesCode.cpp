@@ -43,17 +43,13 @@ std::string GameServicesCodes::Issue(const std::string& account, const std::stri
     char nonce[sizeof raw * 2 + 1];
     sodium_bin2hex(nonce, sizeof nonce, raw, sizeof raw);
     const nlohmann::json claims = {{"sub", account}, {"name", name}, {"exp", clock() + lifetime}, {"nonce", nonce}};
-    return signer.Sign(std::string(PREFIX) + Base64UrlEncode(claims.dump()));
+    return signer.SignClaims(PREFIX, claims);
 }
 
 std::optional<GameServicesIdentity> GameServicesCodes::Verify(std::string_view code) const {
-    if (code.size() > MAX_CODE_BYTES || code.substr(0, PREFIX.size()) != PREFIX) return std::nullopt;
-    const auto body = signer.Open(code);
-    if (!body) return std::nullopt;
-    const auto payload = Base64UrlDecode(std::string_view(*body).substr(PREFIX.size()));
-    if (!payload) return std::nullopt;
-    const auto claims = nlohmann::json::parse(*payload, nullptr, false);
-    if (!claims.is_object()) return std::nullopt;
+    const auto opened = signer.OpenClaims(PREFIX, code, MAX_CODE_BYTES);
+    if (!opened) return std::nullopt;
+    const nlohmann::json& claims = *opened;
     const auto sub = claims.find("sub");
     const auto name = claims.find("name");
     const auto exp = claims.find("exp");

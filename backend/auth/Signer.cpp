@@ -78,4 +78,21 @@ std::optional<std::string> Base64UrlDecode(std::string_view text) {
     return out;
 }
 
+std::string Signer::SignClaims(std::string_view prefix, const nlohmann::json& claims) const {
+    return Sign(std::string(prefix) + Base64UrlEncode(claims.dump()));
+}
+
+std::optional<nlohmann::json> Signer::OpenClaims(std::string_view prefix, std::string_view signedText,
+                                                 size_t maxBytes) const {
+    if (signedText.size() > maxBytes || signedText.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const auto body = Open(signedText);
+    if (!body) return std::nullopt;
+    // Past the mac the text is ours, but parse defensively all the same.
+    const auto payload = Base64UrlDecode(std::string_view(*body).substr(prefix.size()));
+    if (!payload) return std::nullopt;
+    auto claims = nlohmann::json::parse(*payload, nullptr, false);
+    if (!claims.is_object()) return std::nullopt;
+    return claims;
+}
+
 }  // namespace backend

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace backend {
 
 class Signer {
@@ -17,6 +19,12 @@ public:
 
     std::string Sign(std::string_view body) const;                 // body + "." + base64url(mac)
     std::optional<std::string> Open(std::string_view signedText) const;  // the body if the mac is right, else none
+
+    // Claims as signed text: prefix + base64url(JSON), signed. Opening checks
+    // the length, the prefix and the mac before anything is parsed.
+    std::string SignClaims(std::string_view prefix, const nlohmann::json& claims) const;
+    std::optional<nlohmann::json> OpenClaims(std::string_view prefix, std::string_view signedText,
+                                             size_t maxBytes) const;   // a JSON object, or none
 
 private:
     std::string key;

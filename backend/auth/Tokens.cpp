@@ -34,18 +34,13 @@ std::optional<std::string> Tokens::VerifyRefresh(std::string_view token) const {
 std::string Tokens::Issue(std::string_view kind, const std::string& uid, int64_t lifetime) const {
     const int64_t now = clock();
     const nlohmann::json claims = {{"typ", kind}, {"uid", uid}, {"iat", now}, {"exp", now + lifetime}};
-    return signer.Sign(std::string(PREFIX) + Base64UrlEncode(claims.dump()));
+    return signer.SignClaims(PREFIX, claims);
 }
 
 std::optional<std::string> Tokens::Verify(std::string_view kind, std::string_view token) const {
-    if (token.size() > MAX_TOKEN_BYTES || token.substr(0, PREFIX.size()) != PREFIX) return std::nullopt;
-    const auto body = signer.Open(token);
-    if (!body) return std::nullopt;
-    // Past the mac the text is ours, but parse defensively all the same.
-    const auto payload = Base64UrlDecode(std::string_view(*body).substr(PREFIX.size()));
-    if (!payload) return std::nullopt;
-    const auto claims = nlohmann::json::parse(*payload, nullptr, false);
-    if (!claims.is_object()) return std::nullopt;
+    const auto opened = signer.OpenClaims(PREFIX, token, MAX_TOKEN_BYTES);
+    if (!opened) return std::nullopt;
+    const nlohmann::json& claims = *opened;
     const auto typ = claims.find("typ");
     const auto uid = claims.find("uid");
     const auto iat = claims.find("iat");
