@@ -28,6 +28,19 @@ struct Writer {
     std::vector<int> lastAcked;            // per cycle: the last confirmed "last", -1 for none
 };
 
+// CLIENTS new anonymous players, each with room for `cycles` storms.
+std::vector<Writer> SignedInWriters(Server& server, int cycles) {
+    std::vector<Writer> writers(CLIENTS);
+    for (auto& writer : writers) {
+        const auto session = server.SignInAnonymously();
+        writer.uid = session["uid"];
+        writer.token = session["idToken"];
+        writer.acked.resize(cycles);
+        writer.lastAcked.assign(cycles, -1);
+    }
+    return writers;
+}
+
 // Each client writes storm/<cycle>/<n> = n and overwrites "last" = n, one
 // write after the other, until the server stops answering.
 void Storm(int port, Writer& writer, int cycle, std::atomic<int>& ackedTotal, std::atomic<bool>& stop) {
@@ -80,14 +93,7 @@ TEST_P(KillTest, EveryAcknowledgedWriteSurvivesSigkill) {
     Server server(std::move(*db));
     ASSERT_TRUE(server.Process().Listening()) << server.Process().Log();
 
-    std::vector<Writer> writers(CLIENTS);
-    for (auto& writer : writers) {
-        const auto session = server.SignInAnonymously();
-        writer.uid = session["uid"];
-        writer.token = session["idToken"];
-        writer.acked.resize(CYCLES);
-        writer.lastAcked.assign(CYCLES, -1);
-    }
+    std::vector<Writer> writers = SignedInWriters(server, CYCLES);
 
     long total = 0;
     // Each restart is checked first and then takes the next storm.
@@ -126,14 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, KillTest, testing::Values("Sqlite", "Postgres"
 TEST(SigtermTest, LetsRunningWritesFinishAndExitsCleanly) {
     Server server;
     ASSERT_TRUE(server.Process().Listening()) << server.Process().Log();
-    std::vector<Writer> writers(CLIENTS);
-    for (auto& writer : writers) {
-        const auto session = server.SignInAnonymously();
-        writer.uid = session["uid"];
-        writer.token = session["idToken"];
-        writer.acked.resize(1);
-        writer.lastAcked.assign(1, -1);
-    }
+    std::vector<Writer> writers = SignedInWriters(server, 1);
     std::atomic<int> acked{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
