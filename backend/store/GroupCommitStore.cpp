@@ -76,7 +76,7 @@ Result<> GroupCommitStore::Submit(Result<std::vector<rows::Prepared>> prepared) 
     mine->members.push_back(&pending);
     mine->bytes += pending.bytes;
     while (!mine->taken) {
-        if (leading < slotBusy.size()) {
+        if (committing < slotBusy.size()) {
             Lead(lock);  // the oldest open batch, this caller's own unless an older one still waits
             continue;
         }
@@ -88,7 +88,7 @@ Result<> GroupCommitStore::Submit(Result<std::vector<rows::Prepared>> prepared) 
             mine->changed.wait(batchLock, [&] { return mine->turn != turn || mine->done; });
         }
         lock.lock();
-        if (mine->taken && leading < slotBusy.size() && !open.empty()) {
+        if (mine->taken && committing < slotBusy.size() && !open.empty()) {
             // Woken for a slot someone else took this batch for: pass the slot on.
             Wake(*open.front());
         }
@@ -111,6 +111,7 @@ void GroupCommitStore::Lead(std::unique_lock<std::mutex>& lock) {
     std::size_t slot = 0;
     while (slotBusy[slot]) ++slot;
     slotBusy[slot] = true;
+    ++committing;
     ++leading;
     std::shared_ptr<Batch> batch = std::move(open.front());
     open.pop_front();
@@ -122,6 +123,17 @@ void GroupCommitStore::Lead(std::unique_lock<std::mutex>& lock) {
         spdlog::error("store: commit failed: {}", e.what());
         for (Pending* pending : batch->members) pending->result = Error::Storage;
     }
+    lock.lock();
+    slotBusy[slot] = false;
+    --committing;
+    if (!open.empty()) Wake(*open.front());  // hand the free slot to one caller of the oldest waiting batch
+    lock.unlock();
+    // The next batch commits while this one waits for its flush to disk.
+    if (const Error persisted = Persist(); persisted != Error::Success) {
+        for (Pending* pending : batch->members) {
+            if (pending->result == Error::Success) pending->result = persisted;
+        }
+    }
     // The members hold the batch, and this leader too until it returns, so it outlives the wake-up.
     {
         std::lock_guard batchLock(batch->mutex);
@@ -129,13 +141,7 @@ void GroupCommitStore::Lead(std::unique_lock<std::mutex>& lock) {
     }
     batch->changed.notify_all();
     lock.lock();
-    slotBusy[slot] = false;
-    --leading;
-    if (!open.empty()) {
-        Wake(*open.front());  // hand the free slot to one caller of the oldest waiting batch
-    } else if (leading == 0) {
-        idle.notify_all();
-    }
+    if (--leading == 0 && open.empty()) idle.notify_all();
 }
 
 }  // namespace backend

@@ -47,6 +47,10 @@ protected:
 
     virtual Result<std::vector<rows::Row>> ReadRows(const std::string& path) = 0;  // the node's own row and its descendants, one snapshot
     virtual void CommitBatch(const std::vector<Pending*>& batch, std::size_t slot) = 0;  // one transaction if it can; sets every Pending's result
+    // Makes every batch committed so far durable, for engines whose commit
+    // leaves the flush to disk for later; runs outside any slot, so the next
+    // batch can commit meanwhile. An engine whose commit is durable keeps this.
+    virtual Error Persist() { return Error::Success; }
 
 private:
     // Callers whose writes share one transaction; shared by them and its leader.
@@ -70,7 +74,8 @@ private:
     std::condition_variable idle;     // the last batch finished: Drain may be waiting for it
     std::deque<std::shared_ptr<Batch>> open;  // batches still taking writes, oldest first; none taken yet
     std::vector<bool> slotBusy;       // empty until OpenForWrites
-    std::size_t leading = 0;          // batches being committed
+    std::size_t committing = 0;       // slots busy
+    std::size_t leading = 0;          // batches being committed or persisted
     bool closing = false;
 };
 

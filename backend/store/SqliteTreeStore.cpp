@@ -3,6 +3,12 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace backend {
@@ -11,6 +17,10 @@ namespace {
 constexpr int BUSY_TIMEOUT_MS = 10000;  // another process (an operator's "get") may hold the file briefly
 constexpr std::size_t MAX_BATCH = 512;
 constexpr std::size_t MAX_IDLE_READERS = 32;
+// Flushes of the WAL that may run at once; each covers every commit that
+// finished before it began, so a few in flight keep a late writer from
+// waiting out a whole flush that started just before its commit.
+constexpr int MAX_SYNCS = 4;
 
 // Every path is bound as a parameter; no SQL text is ever built from input.
 constexpr const char* SCHEMA =
@@ -110,15 +120,20 @@ std::string Column(sqlite3_stmt* statement, int index) {
 SqliteTreeStore::SqliteTreeStore(std::string file)
     : GroupCommitStore(std::numeric_limits<std::size_t>::max(), MAX_BATCH), file(std::move(file)) {}
 
-SqliteTreeStore::~SqliteTreeStore() { Drain(); }
+SqliteTreeStore::~SqliteTreeStore() {
+    Drain();
+    if (walFile >= 0) ::close(walFile);
+}
 
 Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file) {
     std::unique_ptr<SqliteTreeStore> store(new SqliteTreeStore(file));
     auto writer = std::make_unique<Connection>();
     if (!writer->Open(file, true)) return Error::Unavailable;
 
-    // WAL lets readers run beside the writer; FULL syncs the WAL at every
-    // commit, so an acknowledged write is on disk.
+    // WAL lets readers run beside the writer. NORMAL writes each commit to
+    // the WAL without waiting for the disk; Persist flushes it before any
+    // caller hears of its write, and checkpoints still flush the WAL before
+    // copying it and the database after.
     sqlite3_stmt* mode = writer->Prepare("PRAGMA journal_mode=WAL");
     bool wal = mode != nullptr && sqlite3_step(mode) == SQLITE_ROW && Column(mode, 0) == "wal";
     if (mode != nullptr) sqlite3_reset(mode);
@@ -126,7 +141,14 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
         spdlog::error("store: SQLite database cannot use the WAL journal");
         return Error::Unavailable;
     }
-    if (!writer->Exec("PRAGMA synchronous=FULL") || !writer->Exec(SCHEMA)) return Error::Unavailable;
+    if (!writer->Exec("PRAGMA synchronous=NORMAL") || !writer->Exec(SCHEMA)) return Error::Unavailable;
+    // The WAL exists now (WAL mode made it) and stays while the writer is open.
+    const char* walName = sqlite3_filename_wal(sqlite3_db_filename(writer->db, "main"));
+    store->walFile = walName != nullptr ? ::open(walName, O_RDONLY | O_CLOEXEC) : -1;
+    if (store->walFile < 0) {
+        spdlog::error("store: cannot open the SQLite WAL to flush it: {}", std::strerror(errno));
+        return Error::Unavailable;
+    }
 
     Connection& w = *writer;
     w.begin = w.Prepare("BEGIN IMMEDIATE");
@@ -243,13 +265,42 @@ bool SqliteTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
 }
 
 void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_t) {
-    if (RunTransaction(batch)) return;  // every result stays Success
-    if (batch.size() == 1) {
-        batch.front()->result = Error::Storage;
-        return;
+    if (!RunTransaction(batch)) {
+        if (batch.size() == 1) {
+            batch.front()->result = Error::Storage;
+        } else {
+            // One request may have broken the shared transaction: run each alone so only it fails.
+            for (Pending* pending : batch) pending->result = RunTransaction({pending}) ? Error::Success : Error::Storage;
+        }
     }
-    // One request may have broken the shared transaction: run each alone so only it fails.
-    for (Pending* pending : batch) pending->result = RunTransaction({pending}) ? Error::Success : Error::Storage;
+    std::lock_guard lock(syncMutex);
+    ++committedBatches;
+}
+
+Error SqliteTreeStore::Persist() {
+    std::unique_lock lock(syncMutex);
+    const std::uint64_t mine = committedBatches;  // the caller's batch is among these
+    while (syncedBatches < mine && !syncFailed) {
+        if (syncing >= MAX_SYNCS) {
+            synced.wait(lock);
+            continue;
+        }
+        ++syncing;
+        const std::uint64_t covered = committedBatches;
+        lock.unlock();
+        const bool ok = ::fdatasync(walFile) == 0;
+        const int problem = errno;
+        lock.lock();
+        --syncing;
+        if (ok) {
+            syncedBatches = std::max(syncedBatches, covered);
+        } else {
+            spdlog::error("store: flushing the SQLite WAL failed: {}", std::strerror(problem));
+            syncFailed = true;
+        }
+        synced.notify_all();
+    }
+    return syncFailed ? Error::Storage : Error::Success;
 }
 
 }  // namespace backend

@@ -1,10 +1,15 @@
 #pragma once
-// The tree on a SQLite file: WAL journal, synchronous=FULL (an acknowledged
-// write survives a crash or power cut), one writer connection used by
+// The tree on a SQLite file: WAL journal, one writer connection used by
 // whichever caller leads the current group commit, and a pool of reader
-// connections that never wait for the writer.
+// connections that never wait for the writer. A write is acknowledged only
+// once the WAL holding it is flushed to disk (it survives a crash or power
+// cut), but that flush runs after the commit, outside the writer: the next
+// batch commits while earlier ones wait for the disk, and one flush covers
+// every commit that finished before it started.
 #include "backend/store/GroupCommitStore.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,11 +35,20 @@ private:
     std::unique_ptr<Connection> OpenReader();
     bool ApplyWrite(const rows::Prepared& write);
     bool RunTransaction(const std::vector<Pending*>& batch);  // all or nothing
+    Error Persist() override;
 
     const std::string file;
     std::unique_ptr<Connection> writerConnection;
     std::mutex readersMutex;
     std::vector<std::unique_ptr<Connection>> idleReaders;
+
+    int walFile = -1;  // the WAL, opened by us only to flush it
+    std::mutex syncMutex;
+    std::condition_variable synced;
+    std::uint64_t committedBatches = 0;  // batches whose commit has returned
+    std::uint64_t syncedBatches = 0;     // of those, the ones known to be on disk
+    int syncing = 0;                     // flushes running
+    bool syncFailed = false;             // a failed flush may have dropped data: nothing is acknowledged after it
 };
 
 }  // namespace backend
