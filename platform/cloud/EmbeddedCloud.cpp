@@ -145,9 +145,17 @@ bool EmbeddedCloud::RefreshSession() {
     return false;
 }
 
-void EmbeddedCloud::Adopt(const std::string& uid, const std::string& displayName, const std::string& idToken,
-                          const std::string& refreshToken, long long expiresIn) {
-    session.Set(SavedSession{uid, displayName, idToken, refreshToken, Now() + expiresIn});
+template <typename Call>
+void EmbeddedCloud::SignIn(Call&& call, AuthCallback done) {
+    if (const auto current = session.Get(); current && !ApplyWritesOf(current->uid)) {
+        return Finish(std::move(done), AuthResult::Faulted("unavailable: the signed-in user's writes could not be applied yet"));
+    }
+    auto fresh = call();
+    if (!fresh) return Finish(std::move(done), AuthResult::Faulted(Describe(fresh.Error())));
+    session.Set(SavedSession{fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken,
+                             Now() + fresh->expiresIn});
+    OnStateChanged.Invoke();
+    Finish(std::move(done), AuthResult::Completed(session.User()));
 }
 
 void EmbeddedCloud::SignedOutBy(const backend::ApiError& error) {
@@ -287,28 +295,14 @@ void EmbeddedCloud::Remove(const std::string& path) { Enqueue(QueuedWrite::Remov
 std::optional<CloudUser> EmbeddedCloud::CurrentUser() const { return session.User(); }
 
 void EmbeddedCloud::SignInAnonymously(AuthCallback done) {
-    if (const auto current = session.Get(); current && !ApplyWritesOf(current->uid)) {
-        return Finish(std::move(done), AuthResult::Faulted("unavailable: the signed-in user's writes could not be applied yet"));
-    }
-    auto fresh = service->SignInAnonymously();
-    if (!fresh) return Finish(std::move(done), AuthResult::Faulted(Describe(fresh.Error())));
-    Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
-    OnStateChanged.Invoke();
-    Finish(std::move(done), AuthResult::Completed(session.User()));
+    SignIn([&] { return service->SignInAnonymously(); }, std::move(done));
 }
 
 void EmbeddedCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
     if (credential.provider != "game-services") {
         return Finish(std::move(done), AuthResult::Faulted("invalid-credential: unknown sign-in provider"));
     }
-    if (const auto current = session.Get(); current && !ApplyWritesOf(current->uid)) {
-        return Finish(std::move(done), AuthResult::Faulted("unavailable: the signed-in user's writes could not be applied yet"));
-    }
-    auto fresh = service->SignInWithCredential(credential.secret);
-    if (!fresh) return Finish(std::move(done), AuthResult::Faulted(Describe(fresh.Error())));
-    Adopt(fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken, fresh->expiresIn);
-    OnStateChanged.Invoke();
-    Finish(std::move(done), AuthResult::Completed(session.User()));
+    SignIn([&] { return service->SignInWithCredential(credential.secret); }, std::move(done));
 }
 
 void EmbeddedCloud::LinkWithCredential(const CloudUser& user, const Credential& credential, AuthCallback done) {

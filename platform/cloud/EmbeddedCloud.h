@@ -89,8 +89,8 @@ private:
     template <typename Call>
     auto AsUser(Call&& call);   // runs call(idToken), refreshing the session first or on invalid-token
     bool RefreshSession();      // false: no session, or it is no longer good (then signed out)
-    void Adopt(const std::string& uid, const std::string& displayName, const std::string& idToken,
-               const std::string& refreshToken, long long expiresIn);
+    template <typename Call>
+    void SignIn(Call&& call, AuthCallback done);   // applies the current user's writes, then call()'s session becomes current
     void SignedOutBy(const backend::ApiError& error);   // a refusal that ends the session
     void Finish(AuthCallback done, AuthResult result);  // posts the completion
     void Enqueue(std::optional<QueuedWrite> write, const std::string& path);
