@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "engine/app/ScratchMain.h"
+#include "game/screens/PlayerStart.h"
 #include "game/screens/StandaloneGame.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     cli.add_option("--game", play.game, "which game to play: 0 FrozenMountain .. 9 TreasureHunt")->check(CLI::Range(0, 9))->capture_default_str();
     cli.add_option("--tier", play.betId, "bet tier: 0 low, 1 medium, 2 high")->check(CLI::Range(0, 2))->capture_default_str();
     cli.add_option("--seed", play.seed, "seed the cards (0: a fresh seed each run)")->capture_default_str();
+    std::string cloudUrl;
+    bool noAccount = false;
+    cli.add_option("--cloud", cloudUrl, "a scratch-cloud to keep the account on, http://host:port (default: the embedded cloud in the data folder)");
+    cli.add_flag("--no-account", noAccount, "play a fresh player with no cloud at all; nothing is kept");
     CLI11_PARSE(cli, argc, argv);
     if (!size.empty()) {
         std::smatch m;
@@ -35,6 +40,9 @@ int main(int argc, char** argv) {
         o.app.width = std::stoi(m[1]);
         o.app.height = std::stoi(m[2]);
     }
-    o.showGame = [&](App& app) { return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir); };
+    o.showGame = [&](App& app) {
+        if (noAccount) return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir);
+        return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl}, o.assetsDir);
+    };
     return RunScratch(o);
 }

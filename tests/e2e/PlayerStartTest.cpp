@@ -1,0 +1,72 @@
+// The client's start with an account on the embedded cloud: a first launch
+// makes a new player from the template and opens the game screen; what the
+// player changes is written back, so the next launch from the same data
+// folder finds it.
+#include <gtest/gtest.h>
+
+#include "engine/scene/Scene.h"
+#include "engine/time/MainThread.h"
+#include "engine/widgets/RectMath.h"
+#include "game/cloud/Anonymous.h"
+#include "game/cloud/AuthManager.h"
+#include "game/cloud/GoogleSignIn.h"
+#include "game/core/DAO.h"
+#include "game/core/GameFunctions.h"
+#include "game/play/GameController.h"
+#include "game/screens/PlayerStart.h"
+#include "tests/support/Wait.h"
+
+namespace {
+const std::string ASSETS = std::string(SCRATCH_SOURCE_DIR) + "/assets";
+
+// One launch of the client on a data folder, without a window.
+struct Launch {
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
+    Object* canvas = nullptr;
+
+    explicit Launch(const std::string& dataDir) {
+        Anonymous::Reset();
+        GoogleSignIn::Reset();
+        canvas = scene->CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        PlayerStart::Options options;
+        options.dataDir = dataDir;
+        options.play.seed = 11;
+        started = PlayerStart::Begin(*canvas, options, ASSETS);
+    }
+    ~Launch() {
+        scene.reset();  // the account goes, and the cloud applies what it still holds
+        MainThread::Drain();
+    }
+    bool GameShown() {
+        return WaitUntil([&] {
+            scene->Step(1.0 / 60);
+            return GameController::instance && GameController::instance->IsShown() && !canvas->Find("Loading");
+        }, 60);
+    }
+    bool started = false;
+};
+}  // namespace
+
+TEST(PlayerStartTest, ANewPlayerKeepsWhatChangedAcrossLaunches) {
+    TempFolder data;
+    {
+        Launch first(data.Path());
+        ASSERT_TRUE(first.started);
+        ASSERT_TRUE(first.GameShown());
+        EXPECT_EQ(DAO::instance->coins, 150000);  // the template's starting balance
+        EXPECT_EQ(DAO::instance->level, 1);
+        const int sessions = DAO::instance->sessions;
+        GameFunctions::AddCoins(-1250.5);
+        GameFunctions::AddGems(7);
+        first.scene->Advance(0.5);
+        EXPECT_GE(sessions, 1);
+    }
+    {
+        Launch second(data.Path());
+        ASSERT_TRUE(second.GameShown());
+        EXPECT_EQ(DAO::instance->coins, 148749.5);  // fractions kept exactly
+        EXPECT_EQ(DAO::instance->gems, 7);
+        EXPECT_EQ(DAO::instance->sessions, 2);
+    }
+}
