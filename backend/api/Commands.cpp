@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "backend/api/CloudService.h"
+#include "backend/api/Seed.h"
 #include "backend/auth/Accounts.h"
 
 namespace backend {
@@ -134,15 +135,13 @@ int Seed(const std::string& db, const std::string& configFile, const std::string
     const auto config = ReadJsonFile(configFile, err);
     const auto newUser = ReadJsonFile(templateFile, err);
     if (!config || !newUser) return 1;
-    for (const char* half : {"user-public", "user-private"}) {
-        if (!newUser->contains(half) || !(*newUser)[half].is_object() || (*newUser)[half].empty()) {
-            err << "scratch-cloud: " << templateFile << " needs a non-empty object \"" << half << "\"\n";
-            return 1;
-        }
+    if (const char* half = MissingTemplateHalf(*newUser)) {
+        err << "scratch-cloud: " << templateFile << " needs a non-empty object \"" << half << "\"\n";
+        return 1;
     }
     auto store = Open(db, err);
     if (!store) return 1;
-    auto written = store->Apply({{"game-variables", *config}, {"new-user-setup", *newUser}});
+    auto written = WriteSeed(*store, *config, *newUser);
     store->Close();
     if (!written) {
         err << "scratch-cloud: seeding refused: " << ToString(written.Code()) << "\n";

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "backend/api/CloudService.h"
+#include "backend/api/Seed.h"
 #include "backend/auth/Accounts.h"
 #include "backend/store/TreeStore.h"
 #include "engine/core/Log.h"
@@ -50,13 +51,11 @@ bool SeedOnFirstRun(backend::TreeStore& store, const std::string& assetsCloudDir
     const auto config = ReadDocument(assetsCloudDir + "/game-variables.json", error);
     const auto newUser = config ? ReadDocument(assetsCloudDir + "/new-user-setup.json", error) : std::nullopt;
     if (!config || !newUser) return false;
-    for (const char* half : {"user-public", "user-private"}) {
-        if (!newUser->contains(half) || !(*newUser)[half].is_object() || (*newUser)[half].empty()) {
-            error = assetsCloudDir + "/new-user-setup.json needs a non-empty object \"" + half + "\"";
-            return false;
-        }
+    if (const char* half = backend::MissingTemplateHalf(*newUser)) {
+        error = assetsCloudDir + "/new-user-setup.json needs a non-empty object \"" + half + "\"";
+        return false;
     }
-    auto written = store.Apply({{"game-variables", *config}, {"new-user-setup", *newUser}});
+    auto written = backend::WriteSeed(store, *config, *newUser);
     if (!written) {
         error = std::string("cannot write the first-run documents: ") + backend::ToString(written.Code());
         return false;
