@@ -45,13 +45,7 @@ const char* ToString(AuthError error) {
     return "unknown error";
 }
 
-std::string GameServicesKey(std::string_view account) {
-    unsigned char hash[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(account.data()), account.size());
-    char hex[sizeof hash * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    return hex;
-}
+std::string GameServicesKey(std::string_view account) { return Sha256Hex(account); }
 
 Accounts::Accounts(TreeStore& storeIn, std::string_view tokenSecret, std::optional<std::string> providerKey,
                    Clock clockIn, TokenLifetimes lifetimes)

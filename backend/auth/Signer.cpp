@@ -78,6 +78,14 @@ std::optional<std::string> Base64UrlDecode(std::string_view text) {
     return out;
 }
 
+std::string Sha256Hex(std::string_view bytes) {
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    char hex[sizeof hash * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return hex;
+}
+
 std::string Signer::SignClaims(std::string_view prefix, const nlohmann::json& claims) const {
     return Sign(std::string(prefix) + Base64UrlEncode(claims.dump()));
 }

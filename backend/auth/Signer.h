@@ -32,5 +32,6 @@ private:
 
 std::string Base64UrlEncode(std::string_view bytes);                 // no padding
 std::optional<std::string> Base64UrlDecode(std::string_view text);   // none for anything not base64url
+std::string Sha256Hex(std::string_view bytes);                      // 64 lowercase hex digits
 
 }  // namespace backend

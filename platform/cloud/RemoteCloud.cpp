@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "backend/auth/Signer.h"
 #include "engine/core/Log.h"
 #include "engine/time/MainThread.h"
 #include "platform/cloud/DeviceFiles.h"
@@ -48,13 +49,7 @@ std::string DbTarget(const std::string& path) {
     return target;
 }
 
-std::string ShortHash(const std::string& text) {
-    unsigned char hash[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    char hex[sizeof hash * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
-    return std::string(hex, 16);
-}
+std::string ShortHash(const std::string& text) { return backend::Sha256Hex(text).substr(0, 16); }
 
 std::string TrimSlash(std::string url) {
     while (!url.empty() && url.back() == '/') url.pop_back();
