@@ -64,7 +64,6 @@ TEST(RewardScreensShot, OverlaysOverTheGameScreen) {
         App app(o);
         ASSERT_TRUE(app.Start());
         ASSERT_TRUE(StandaloneGame::Start(app.CanvasRoot(), {.game = 2, .betId = 0, .seed = 11}));
-        ASSERT_TRUE(Screens::LoadSubsystem(app.CanvasRoot(), "rewards").Ok());
         DAO& dao = *DAO::instance;
         dao.level = 9;
         dao.maxxp = LevelUpController::instance->NextLevelExp();
