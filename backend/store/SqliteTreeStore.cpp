@@ -21,6 +21,9 @@ constexpr std::size_t MAX_IDLE_READERS = 32;
 // finished before it began, so a few in flight keep a late writer from
 // waiting out a whole flush that started just before its commit.
 constexpr int MAX_SYNCS = 4;
+// WAL frames (pages) after which the checkpoint thread copies them back;
+// SQLite's own automatic checkpoint would do it inside a commit instead.
+constexpr int CHECKPOINT_FRAMES = 1000;
 
 // Every path is bound as a parameter; no SQL text is ever built from input.
 constexpr const char* SCHEMA =
@@ -122,7 +125,32 @@ SqliteTreeStore::SqliteTreeStore(std::string file)
 
 SqliteTreeStore::~SqliteTreeStore() {
     Drain();
+    if (checkpointer.joinable()) {
+        {
+            std::lock_guard lock(checkpointMutex);
+            stopping = true;
+        }
+        checkpointWanted.notify_one();
+        checkpointer.join();
+    }
     if (walFile >= 0) ::close(walFile);
+}
+
+void SqliteTreeStore::Checkpoints() {
+    std::unique_lock lock(checkpointMutex);
+    while (true) {
+        checkpointWanted.wait(lock, [&] { return walLong || stopping; });
+        if (stopping) return;
+        walLong = false;
+        lock.unlock();
+        // PASSIVE never waits for the writer or readers; what it cannot copy
+        // now goes with the next one.
+        int rc = sqlite3_wal_checkpoint_v2(checkpointConnection->db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+            spdlog::warn("store: SQLite checkpoint failed: {}", sqlite3_errmsg(checkpointConnection->db));
+        }
+        lock.lock();
+    }
 }
 
 Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file) {
@@ -150,6 +178,27 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
         return Error::Unavailable;
     }
 
+    // The checkpoint connection flushes the WAL before copying it and the
+    // database after, so a checkpoint never loses a commit.
+    auto checkpoint = std::make_unique<Connection>();
+    if (!checkpoint->Open(file, false) || !checkpoint->Exec("PRAGMA synchronous=FULL")) return Error::Unavailable;
+    store->checkpointConnection = std::move(checkpoint);
+    if (!writer->Exec("PRAGMA wal_autocheckpoint=0")) return Error::Unavailable;
+    sqlite3_wal_hook(
+        writer->db,
+        [](void* self, sqlite3*, const char*, int frames) {
+            if (frames >= CHECKPOINT_FRAMES) {
+                auto& store = *static_cast<SqliteTreeStore*>(self);
+                {
+                    std::lock_guard lock(store.checkpointMutex);
+                    store.walLong = true;
+                }
+                store.checkpointWanted.notify_one();
+            }
+            return SQLITE_OK;
+        },
+        store.get());
+
     Connection& w = *writer;
     w.begin = w.Prepare("BEGIN IMMEDIATE");
     w.commit = w.Prepare("COMMIT");
@@ -165,6 +214,7 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
     if (!reader) return Error::Unavailable;
     store->idleReaders.push_back(std::move(reader));
 
+    store->checkpointer = std::thread([raw = store.get()] { raw->Checkpoints(); });
     store->OpenForWrites(1);  // SQLite has one writer at a time anyway
     return std::unique_ptr<TreeStore>(std::move(store));
 }

@@ -5,7 +5,9 @@
 // once the WAL holding it is flushed to disk (it survives a crash or power
 // cut), but that flush runs after the commit, outside the writer: the next
 // batch commits while earlier ones wait for the disk, and one flush covers
-// every commit that finished before it started.
+// every commit that finished before it started. Checkpoints (copying the
+// WAL back into the database) run on a thread of their own, off the path
+// of every write.
 #include "backend/store/GroupCommitStore.h"
 
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -36,6 +39,7 @@ private:
     bool ApplyWrite(const rows::Prepared& write);
     bool RunTransaction(const std::vector<Pending*>& batch);  // all or nothing
     Error Persist() override;
+    void Checkpoints();  // the checkpoint thread
 
     const std::string file;
     std::unique_ptr<Connection> writerConnection;
@@ -49,6 +53,13 @@ private:
     std::uint64_t syncedBatches = 0;     // of those, the ones known to be on disk
     int syncing = 0;                     // flushes running
     bool syncFailed = false;             // a failed flush may have dropped data: nothing is acknowledged after it
+
+    std::unique_ptr<Connection> checkpointConnection;
+    std::mutex checkpointMutex;
+    std::condition_variable checkpointWanted;
+    bool walLong = false;  // the WAL has outgrown its checkpoint size
+    bool stopping = false;
+    std::thread checkpointer;
 };
 
 }  // namespace backend
