@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "backend/auth/Signer.h"
+#include "backend/auth/Tokens.h"
 #include "engine/core/Log.h"
 #include "engine/time/MainThread.h"
 #include "platform/cloud/DeviceFiles.h"
@@ -76,12 +77,7 @@ std::unique_ptr<RemoteCloud> RemoteCloud::Open(const std::string& dataDir, const
     const std::string prefix = FilePrefix(dataDir, baseUrl);
     auto queue = WriteQueue::Open(prefix + "-queue.db", error);
     if (!queue) return nullptr;
-    if (!options.clock) {
-        options.clock = [] {
-            return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        };
-    }
+    if (!options.clock) options.clock = backend::SystemClock();
     return std::unique_ptr<RemoteCloud>(new RemoteCloud(TrimSlash(baseUrl), prefix, std::move(queue), std::move(options)));
 }
 

@@ -46,7 +46,7 @@
 class RemoteCloud final : public CloudDatabase, public AuthService {
 public:
     struct Options {
-        std::function<std::int64_t()> clock;              // unix seconds, for token expiry; the system clock when empty
+        std::function<std::int64_t()> clock;              // unix seconds, for token expiry; backend::SystemClock() when empty
         std::chrono::milliseconds firstRetry{250};        // pause after the first failed send; doubles each time
         std::chrono::milliseconds longestRetry{30000};    // the longest pause between sends
         HttpOptions http;
