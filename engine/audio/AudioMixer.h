@@ -37,14 +37,15 @@ public:
     bool SetFloat(std::string_view parameter, float decibels);  // false (logged) for an unknown name or NaN
     bool GetFloat(std::string_view parameter, float& decibels) const;  // the stored level, clamped to MIN_DB..MAX_DB
     float GroupGain(std::string_view group) const;              // linear gain of a group (1 for no group)
-    bool HasGroup(std::string_view group) const;
+    bool HasGroup(std::string_view group) const;                // "Music" and "Effects" exist from the start
 
-    VoiceId Play(const std::shared_ptr<const AudioClip>& clip, std::string_view group, float volume, float pitch, bool loop);
-    void Stop(VoiceId voice);
-    bool IsPlaying(VoiceId voice) const;
+    VoiceId Play(const std::shared_ptr<const AudioClip>& clip, std::string_view group, float volume, float pitch,
+                 bool loop);                                    // 0 when nothing plays; an unknown group plays ungrouped (logged)
+    void Stop(VoiceId voice);                                   // an ended or unknown voice is ignored
+    bool IsPlaying(VoiceId voice) const;                        // false once it ended or was stopped
     void SetVolume(VoiceId voice, float volume);                // the player's own volume, 0..1
     void Update(double dt);                                     // once a frame (the audio system calls it)
-    AudioBackend& Backend() { return *backend; }
+    AudioBackend& Backend() { return *backend; }                // what plays the sound; tests read the silent one
 
     static float DecibelsToLinear(float decibels);              // 10^(dB/20); MIN_DB or lower gives exactly 0
     static float LinearToDecibels(float linear);                // 20 log10(linear); 0 gives minus infinity

@@ -33,11 +33,11 @@ public:
     void SetTextWithoutNotify(std::string value);   // the same filtering, but onValueChanged stays quiet
     std::string DisplayText() const;                // what is shown: masked for Password and Pin
     int CaretPosition() const { return caret; }     // 0 .. characters
-    void SetCaretPosition(int pos);
+    void SetCaretPosition(int pos);                 // clamped to 0 .. characters
     bool IsFocused() const { return focused; }
     bool CaretVisible() const;                      // focused and in the "on" half of the blink
     void Focus();                                   // through the input system, as a click does
-    void Blur();
+    void Blur();                                    // ends the edit (onEndEdit) if this field has focus
 
     // Typing, as the input system delivers it (tests call these too).
     void OnTextInput(std::string_view utf8) override;
