@@ -86,6 +86,16 @@ inline CloudUser SignInAnonymously(AuthService& auth) {
     return result.user.value_or(CloudUser{});
 }
 
+inline AuthResult SignInWith(AuthService& auth, std::string code) {   // a game-services sign-in, waited for
+    return Call([&](AuthCallback done) { auth.SignInWithCredential(Credential::GameServices(std::move(code)), std::move(done)); });
+}
+
+inline AuthResult LinkWith(AuthService& auth, const CloudUser& user, std::string code) {   // a link, waited for
+    return Call([&](AuthCallback done) {
+        auth.LinkWithCredential(user, Credential::GameServices(std::move(code)), std::move(done));
+    });
+}
+
 // Runs one disabled test of this program (a "DISABLED_" name) in a child
 // process with extra environment variables, as an app that is killed: the
 // child ends with raise(SIGKILL). Its exit status once it ended (bounded),

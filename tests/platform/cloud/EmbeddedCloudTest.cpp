@@ -266,9 +266,7 @@ TEST_F(EmbeddedCloudTest, GameServicesCodesOfTheLocalProviderSignInAndLink) {
 
     int changes = 0;
     cloud->OnStateChanged.Subscribe(nullptr, [&] { ++changes; });
-    const AuthResult signedIn = Call([&](AuthCallback done) {
-        cloud->SignInWithCredential(Credential::GameServices(provider.Issue("player-1", "Ana")), std::move(done));
-    });
+    const AuthResult signedIn = SignInWith(*cloud, provider.Issue("player-1", "Ana"));
     ASSERT_TRUE(signedIn.IsCompleted()) << signedIn.error;
     EXPECT_FALSE(signedIn.user->isAnonymous);
     EXPECT_EQ(signedIn.user->displayName, "Ana");
@@ -282,9 +280,7 @@ TEST_F(EmbeddedCloudTest, GameServicesCodesOfTheLocalProviderSignInAndLink) {
               }).user->userId,
               uid);
     backend::GameServicesCodes stranger("another-key-0123456789abcdef0123456789", backend::SystemClock());
-    const AuthResult forged = Call([&](AuthCallback done) {
-        cloud->SignInWithCredential(Credential::GameServices(stranger.Issue("player-1", "Ana")), std::move(done));
-    });
+    const AuthResult forged = SignInWith(*cloud, stranger.Issue("player-1", "Ana"));
     EXPECT_TRUE(forged.IsFaulted());
     EXPECT_NE(forged.error.find("invalid-credential"), std::string::npos) << forged.error;
     EXPECT_EQ(cloud->CurrentUser()->userId, uid) << "a failed sign-in changes nothing";
@@ -292,9 +288,7 @@ TEST_F(EmbeddedCloudTest, GameServicesCodesOfTheLocalProviderSignInAndLink) {
     // An anonymous player links a new account and keeps its id.
     cloud->SignOut();
     const CloudUser anonymous = SignInAnonymously(*cloud);
-    const AuthResult linked = Call([&](AuthCallback done) {
-        cloud->LinkWithCredential(anonymous, Credential::GameServices(provider.Issue("player-2", "Bia")), std::move(done));
-    });
+    const AuthResult linked = LinkWith(*cloud, anonymous, provider.Issue("player-2", "Bia"));
     ASSERT_TRUE(linked.IsCompleted()) << linked.error;
     EXPECT_EQ(linked.user->userId, anonymous.userId);
     EXPECT_EQ(cloud->CurrentUser()->displayName, "Bia");

@@ -259,33 +259,25 @@ TEST_F(RemoteCloudTest, TheSessionIsRenewedOnARefusedTokenAndBeforeItExpires) {
 TEST_F(RemoteCloudTest, GameServicesSignInAndLinkingKeepTheAccountsApart) {
     backend::GameServicesCodes provider(PROVIDER_KEY, backend::SystemClock());
     Open();
-    const AuthResult signedIn = Call([&](AuthCallback done) {
-        cloud->SignInWithCredential(Credential::GameServices(provider.Issue("player-1", "Ana")), std::move(done));
-    });
+    const AuthResult signedIn = SignInWith(*cloud, provider.Issue("player-1", "Ana"));
     ASSERT_TRUE(signedIn.IsCompleted()) << signedIn.error;
     EXPECT_FALSE(signedIn.user->isAnonymous);
     EXPECT_EQ(signedIn.user->displayName, "Ana");
     const std::string code = provider.Issue("player-1", "Ana");
-    const AuthResult again = Call([&](AuthCallback done) {
-        cloud->LinkWithCredential(*signedIn.user, Credential::GameServices(code), std::move(done));
-    });
+    const AuthResult again = LinkWith(*cloud, *signedIn.user, code);
     EXPECT_TRUE(again.IsFaulted());
     EXPECT_NE(again.error.find("provider-already-linked"), std::string::npos) << again.error;
 
     cloud->SignOut();
     const CloudUser anonymous = SignInAnonymously(*cloud);
-    const AuthResult linked = Call([&](AuthCallback done) {
-        cloud->LinkWithCredential(anonymous, Credential::GameServices(provider.Issue("player-2", "Bia")), std::move(done));
-    });
+    const AuthResult linked = LinkWith(*cloud, anonymous, provider.Issue("player-2", "Bia"));
     ASSERT_TRUE(linked.IsCompleted()) << linked.error;
     EXPECT_EQ(linked.user->userId, anonymous.userId);
     EXPECT_EQ(linked.user->displayName, "Bia");
     Open();
     EXPECT_EQ(cloud->CurrentUser()->displayName, "Bia") << "the link is kept in the session";
 
-    const AuthResult taken = Call([&](AuthCallback done) {
-        cloud->SignInWithCredential(Credential::GameServices("gs1.forged.code"), std::move(done));
-    });
+    const AuthResult taken = SignInWith(*cloud, "gs1.forged.code");
     EXPECT_TRUE(taken.IsFaulted());
     EXPECT_NE(taken.error.find("invalid-credential"), std::string::npos) << taken.error;
     EXPECT_EQ(cloud->CurrentUser()->userId, anonymous.userId) << "a refused sign-in changes nothing";
