@@ -15,8 +15,9 @@ namespace {
 constexpr std::size_t MAX_BATCH = 256;
 // Writer connections (group-commit slots): while one waits for its commit
 // to reach disk, the others run their statements, and the server flushes
-// their commits together.
-constexpr std::size_t WRITERS = 4;
+// their commits together. Eight keep 64 busy clients at about twice the
+// writes of four on loopback; more gained nothing.
+constexpr std::size_t WRITERS = 8;
 constexpr std::size_t MAX_IDLE_READERS = 32;
 constexpr int MAX_CONFLICT_RETRIES = 8;
 // Results the server may hold back before we read them; keeps a pipelined
