@@ -142,8 +142,8 @@ TEST(SigtermTest, LetsRunningWritesFinishAndExitsCleanly) {
     const auto deadline = std::chrono::steady_clock::now() + CYCLE_TIMEOUT;
     while (acked < 200 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     server.Process().Signal(SIGTERM);
+    stop = true;  // writes already sent are in flight; the server must finish them before it exits
     const auto status = server.Process().Wait(std::chrono::seconds(30));
-    stop = true;
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(status, 0) << server.Process().Log();
     EXPECT_NE(server.Process().Log().find("serve: stopped"), std::string::npos);
