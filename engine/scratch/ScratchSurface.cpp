@@ -146,6 +146,7 @@ void ScratchSurface::Reset() {
     for (uint32_t px : cover->rgba) covered += (px >> 24) >= ERASED_BELOW;
     initiallyClear = static_cast<int64_t>(cover->rgba.size()) - covered;
     erased = 0;
+    MarkClearBlocks();
     hasLastStamp = false;
     pointers.clear();
     if (Image* image = GetComponent<Image>()) image->pixels = cover;
@@ -199,43 +200,80 @@ void ScratchSurface::BuildMask() {
     hasLastStamp = false;
 }
 
+void ScratchSurface::MarkClearBlocks() {
+    const int w = cover->width, h = cover->height;
+    const int blocks = (w + BLOCK - 1) / BLOCK;
+    wordsPerRow = (blocks + 63) / 64;
+    clearBlocks.assign(static_cast<size_t>(wordsPerRow) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* px = cover->rgba.data() + static_cast<size_t>(y) * w;
+        uint64_t* bits = clearBlocks.data() + static_cast<size_t>(y) * wordsPerRow;
+        for (int b = 0; b < blocks; ++b) {
+            uint32_t alpha = 0;
+            for (int x = b * BLOCK; x < std::min(w, (b + 1) * BLOCK); ++x) alpha |= px[x] >> 24;
+            if (alpha == 0) bits[b / 64] |= uint64_t{1} << (b % 64);
+        }
+    }
+}
+
 namespace {
 // Four pixels at a time through the compiler's portable vector types (SSE2
 // on x86-64, NEON on ARM): a stamp is on the hot path of every drag.
 typedef uint32_t U4 __attribute__((vector_size(16)));
+typedef uint8_t B16 __attribute__((vector_size(16)));
 
 // The threshold is the alpha's top bit, so "covered" is the pixel word's
 // sign bit and a crossing is a bit that was set and is now clear.
 static_assert(ScratchSurface::ERASED_BELOW == 128, "the row loop tests the alpha's top bit");
 
-struct RowResult {
+struct StampResult {
     U4 crossed = {0, 0, 0, 0};   // per lane, summed once per stamp
     U4 changed = {0, 0, 0, 0};
     uint32_t tailCrossed = 0;
     uint32_t tailChanged = 0;
 };
 
-// Mask words are (alpha << 24) | 0xFFFFFF, so for a pixel c the erased pixel
-// is min(c, m) with c's colour bits put back: the alpha becomes min(a, t)
-// and the colour is untouched. `count` pixels from px, mask from m.
-inline void EraseRow(uint32_t* px, const uint32_t* m, int count, RowResult& r) {
+// Mask words are (alpha << 24) | 0xFFFFFF, so the erased pixel is the
+// bytewise minimum of the pixel and its mask word: the alpha becomes
+// min(a, t) and the colour bytes are untouched (one instruction a vector).
+// Alpha only falls, so the pixel crossed the threshold exactly when the
+// top bit differs. `count` pixels from px, mask from m.
+inline void EraseRow(uint32_t* px, const uint32_t* m, int count, StampResult& r) {
     int x = 0;
     for (; x + 4 <= count; x += 4) {
         U4 c, t;
         std::memcpy(&c, px + x, sizeof c);
         std::memcpy(&t, m + x, sizeof t);
-        const U4 lower = c < t ? c : t;
-        const U4 n = lower & (c | 0xFF000000u);
+        const U4 n = reinterpret_cast<U4>(reinterpret_cast<B16>(c) < reinterpret_cast<B16>(t) ? reinterpret_cast<B16>(c)
+                                                                                            : reinterpret_cast<B16>(t));
         std::memcpy(px + x, &n, sizeof n);
-        r.changed |= c ^ n;
-        r.crossed += (c & ~n) >> 31;
+        const U4 d = c ^ n;
+        r.changed |= d;
+        r.crossed += d >> 31;
     }
     for (; x < count; ++x) {
         const uint32_t c = px[x];
         const uint32_t n = std::min(c, m[x]) & (c | 0xFF000000u);
         px[x] = n;
         r.tailChanged |= c ^ n;
-        r.tailCrossed += (c & ~n) >> 31;
+        r.tailCrossed += (c ^ n) >> 31;
+    }
+}
+
+// Bits [b, end) of a row's clear map, b <= end <= b + 64.
+inline uint64_t BlockBits(const uint64_t* bits, int b, int end) {
+    const int n = end - b;
+    if (n <= 0) return 0;
+    uint64_t word = bits[b / 64] >> (b % 64);
+    if (b % 64 + n > 64) word |= bits[b / 64 + 1] << (64 - b % 64);
+    return n == 64 ? word : word & ((uint64_t{1} << n) - 1);
+}
+
+inline void SetBlockBits(uint64_t* bits, int b, int end) {
+    while (b < end) {
+        const int n = std::min(end - b, 64 - b % 64);
+        bits[b / 64] |= (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1) << (b % 64);
+        b += n;
     }
 }
 }  // namespace
@@ -244,50 +282,85 @@ bool ScratchSurface::Stamp(int cx, int cy) {
     const int w = cover->width, h = cover->height;
     const int y0 = std::max(cy - mask.halfH, 0);
     const int y1 = std::min(cy + mask.halfH, h - 1);
-    // The previous stamp (same brush, nothing in between can raise alpha)
-    // left its core at alpha 0: those pixels can neither change nor cross,
-    // so along a stroke only the new crescent of each stamp is visited.
-    const bool skipCore = hasLastStamp;
-    auto span = [&](int y, int& xb, int& xe, int& zb, int& ze) {
-        const int row = y - cy + mask.halfH;
-        xb = std::max(cx + mask.spanBegin[row], 0);
-        xe = std::min(cx + mask.spanEnd[row], w);
-        zb = ze = xe;
-        if (!skipCore) return;
-        const int prevRow = y - lastStampY + mask.halfH;
-        if (prevRow < 0 || prevRow >= static_cast<int>(mask.coreBegin.size())) return;
-        const int b = lastStampX + mask.coreBegin[prevRow], e = lastStampX + mask.coreEnd[prevRow];
-        if (b >= e || e <= xb || b >= xe) return;
-        zb = std::max(b, xb);
-        ze = std::min(e, xe);
+    const int lastBlock = (w - 1) / BLOCK;
+    uint32_t* const pixels = cover->rgba.data();
+
+    // What to visit: the brush's span of each row, less the core the
+    // previous stamp cleared (same brush, nothing in between can raise
+    // alpha: along a stroke only the new crescent of each stamp is left),
+    // less the blocks already clear. Each run's cache lines are asked for
+    // as soon as it is known: the rows lie a cover's width apart, so the
+    // cache would fetch none of them ahead by itself.
+    runs.clear();
+    auto addRun = [&](int y, int from, int to) {
+        runs.push_back({y, from, to});
+        const uint32_t* px = pixels + static_cast<size_t>(y) * w;
+        for (int x = from; x < to; x += 16) __builtin_prefetch(px + x, 1);
+        __builtin_prefetch(px + to - 1, 1);
     };
-    // Ask for every cache line of the stamp first: the rows lie a cover's
-    // width apart, so fetching them one after another would wait on each.
+    auto addRuns = [&](int y, const uint64_t* bits, int from, int to) {
+        const int end = (to - 1) / BLOCK + 1;
+        for (int b = from / BLOCK; b < end; b += 64) {
+            const int n = std::min(end - b, 64);
+            const uint64_t clear = BlockBits(bits, b, b + n);
+            if (clear == 0) {  // the common case: nothing to skip
+                addRun(y, std::max(from, b * BLOCK), std::min(to, (b + n) * BLOCK));
+                continue;
+            }
+            for (int k = 0; k < n;) {
+                const uint64_t open = ~clear >> k;  // set: a block to visit
+                if (open == 0) break;
+                k += __builtin_ctzll(open);
+                if (k >= n) break;
+                const uint64_t rest = clear >> k;
+                const int len = std::min(rest ? __builtin_ctzll(rest) : 64 - k, n - k);
+                addRun(y, std::max(from, (b + k) * BLOCK), std::min(to, (b + k + len) * BLOCK));
+                k += len;
+            }
+        }
+    };
     for (int y = y0; y <= y1; ++y) {
-        int xb, xe, zb, ze;
-        span(y, xb, xe, zb, ze);
-        const uint32_t* px = cover->rgba.data() + static_cast<size_t>(y) * w;
-        for (int x = xb; x < zb; x += 16) __builtin_prefetch(px + x, 1);
-        for (int x = ze; x < xe; x += 16) __builtin_prefetch(px + x, 1);
-        if (xb < xe) __builtin_prefetch(px + xe - 1, 1);
+        const int row = y - cy + mask.halfH;
+        const int xb = std::max(cx + mask.spanBegin[row], 0);
+        const int xe = std::min(cx + mask.spanEnd[row], w);
+        if (xb >= xe) continue;
+        const uint64_t* bits = clearBlocks.data() + static_cast<size_t>(y) * wordsPerRow;
+        int zb = xe, ze = xe;  // the previous core in this row, clipped to the span
+        if (hasLastStamp) {
+            const int prevRow = y - lastStampY + mask.halfH;
+            if (prevRow >= 0 && prevRow < static_cast<int>(mask.coreBegin.size())) {
+                const int pb = lastStampX + mask.coreBegin[prevRow], pe = lastStampX + mask.coreEnd[prevRow];
+                if (pb < pe && pe > xb && pb < xe) {
+                    zb = std::max(pb, xb);
+                    ze = std::min(pe, xe);
+                }
+            }
+        }
+        if (xb < zb) addRuns(y, bits, xb, zb);
+        if (ze < xe) addRuns(y, bits, ze, xe);
     }
-    RowResult result;
-    auto run = [&](int y, int row, int from, int to) {
-        if (from >= to) return;
+
+    StampResult result;
+    for (const Run& r : runs) {
         // Whole vectors where the cover row allows: past the brush the mask
-        // rows hold "leave alone" words, and inside a skipped core the pixels
-        // are 0 already, so the extra pixels come out unchanged.
-        to = std::min(from + ((to - from + 3) & ~3), w);
-        const uint32_t* m = mask.alpha.data() + static_cast<size_t>(row) * mask.stride + (from - cx + mask.halfW);
-        EraseRow(cover->rgba.data() + static_cast<size_t>(y) * w + from, m, to - from, result);
-    };
-    for (int y = y0; y <= y1; ++y) {
-        int xb, xe, zb, ze;
-        span(y, xb, xe, zb, ze);
-        const int row = y - cy + mask.halfH;
-        run(y, row, xb, zb);
-        run(y, row, ze, xe);
+        // rows hold "leave alone" words, and inside a skipped core or a clear
+        // block the pixels are 0 already, so the extra pixels come out unchanged.
+        const int to = std::min(r.from + ((r.to - r.from + 3) & ~3), w);
+        const size_t m = static_cast<size_t>(r.y - cy + mask.halfH) * mask.stride + (r.from - cx + mask.halfW);
+        EraseRow(pixels + static_cast<size_t>(r.y) * w + r.from, mask.alpha.data() + m, to - r.from, result);
     }
+
+    // The blocks wholly inside this stamp's core are clear from now on.
+    for (int y = y0; y <= y1; ++y) {
+        const int row = y - cy + mask.halfH;
+        const int cb = std::max(cx + mask.coreBegin[row], 0);
+        const int ce = std::min(cx + mask.coreEnd[row], w);
+        if (cb >= ce) continue;
+        const int first = (cb + BLOCK - 1) / BLOCK;
+        const int last = ce == w ? lastBlock + 1 : ce / BLOCK;  // a row's short last block ends at the edge
+        if (first < last) SetBlockBits(clearBlocks.data() + static_cast<size_t>(y) * wordsPerRow, first, last);
+    }
+
     // Each pixel was counted once, at the moment it crossed the threshold.
     uint32_t crossed = result.tailCrossed, changed = result.tailChanged;
     for (int k = 0; k < 4; ++k) {

@@ -91,6 +91,9 @@ public:
     void OnEndDrag(const PointerData& e) override;
 
 private:
+    // A row of the cover is split into blocks of BLOCK pixels; a block whose
+    // alphas are all 0 can never change again, and stamps skip it.
+    static constexpr int BLOCK = 16;
     struct StampMask {
         int halfW = 0, halfH = 0;           // reach from the centre pixel
         int stride = 0;                     // 2 * halfW + 1, plus padding for the vector loop
@@ -101,8 +104,12 @@ private:
         std::vector<uint32_t> alpha;        // (alpha the brush leaves at most << 24) | 0xFFFFFF; all ones: untouched
         float spacing = 1;                  // stamp distance along a line
     };
+    struct Run {
+        int y, from, to;                    // cover pixels [from, to) of row y
+    };
     void BuildMask();
-    bool Stamp(int cx, int cy);             // true when a pixel changed; skips the last stamp's cleared core
+    void MarkClearBlocks();                 // the clear map from the cover's pixels
+    bool Stamp(int cx, int cy);             // true when a pixel changed
     void Changed(int64_t erasedBefore, bool pixelsChanged);
     void PointerTo(const PointerData& e, bool draw);
 
@@ -113,7 +120,10 @@ private:
     int64_t covered = 0;
     int64_t initiallyClear = 0;             // pixels below the threshold from the start
     int64_t erased = 0;
+    std::vector<uint64_t> clearBlocks;      // one bit per block, wordsPerRow words a row: set when all its alphas are 0
+    int wordsPerRow = 0;
     StampMask mask;
+    std::vector<Run> runs;                  // the stamp in progress's runs (kept: no allocation per stamp)
     bool maskDirty = true;
     bool hasLastStamp = false;
     int lastStampX = 0, lastStampY = 0;

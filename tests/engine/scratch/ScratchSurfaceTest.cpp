@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -151,6 +152,66 @@ TEST_F(ScratchTest, StampsAlongAPathGiveTheSamePixelsAsStampsMadeAlone) {
     ASSERT_EQ(surface->Cover()->rgba, twin->Cover()->rgba);
     EXPECT_EQ(surface->ErasedPixels(), twin->ErasedPixels());
     EXPECT_EQ(progress->RecomputeNow(), surface->ErasedFraction());
+}
+
+TEST_F(ScratchTest, StampsThatSkipWorkLeaveTheCoverEachFootprintGives) {
+    // A stamp leaves out what it cannot change (the core the last stamp
+    // cleared, blocks of pixels already clear). The cover must still be what
+    // the stamps' own footprints give, each measured alone on a fresh
+    // surface: every pixel at the lowest alpha any stamp left there.
+    Object* twinObject = canvas->AddChild("Twin");
+    twinObject->rect.sizeDelta = {300, 160};
+    auto* twin = twinObject->AddComponent<ScratchSurface>();
+    const float scales[] = {1.5f, 0.3f, 1.0f};
+    constexpr int REACH = 50;  // past the largest brush used here
+    std::vector<std::vector<uint8_t>> footprints;
+    for (float s : scales) {
+        twin->Reset();
+        twin->SetBrushScale({s, s});
+        twin->EraseAt({150.5f, 80.5f});
+        std::vector<uint8_t> f;
+        for (int dy = -REACH; dy <= REACH; ++dy)
+            for (int dx = -REACH; dx <= REACH; ++dx) {
+                const int x = 150 + dx, y = 80 + dy;
+                f.push_back(x >= 0 && x < 300 && y >= 0 && y < 160 ? twin->Cover()->AlphaAt(x, y) : 255);
+            }
+        footprints.push_back(std::move(f));
+    }
+
+    std::vector<uint8_t> expected(300 * 160, 255);
+    Random random(11);
+    int cx = 150, cy = 80;
+    for (int i = 0; i < 600; ++i) {
+        const int which = (i / 200) % 3;
+        surface->SetBrushScale({scales[which], scales[which]});
+        // Short steps as a finger moves, a jump now and then, over and over
+        // the same ground (so blocks clear) and past the edges.
+        if (random.RandInt(0, 15) == 0) {
+            cx = random.RandInt(-30, 330);
+            cy = random.RandInt(-30, 190);
+        } else {
+            cx = std::clamp(cx + random.RandInt(-9, 9), -30, 330);
+            cy = std::clamp(cy + random.RandInt(-9, 9), -30, 190);
+        }
+        surface->EraseAt({cx + 0.5f, cy + 0.5f});
+        const auto& f = footprints[which];
+        for (int dy = -REACH; dy <= REACH; ++dy)
+            for (int dx = -REACH; dx <= REACH; ++dx) {
+                const int x = cx + dx, y = cy + dy;
+                if (x < 0 || x >= 300 || y < 0 || y >= 160) continue;
+                uint8_t& a = expected[static_cast<size_t>(y) * 300 + x];
+                a = std::min(a, f[static_cast<size_t>(dy + REACH) * (2 * REACH + 1) + (dx + REACH)]);
+            }
+    }
+    int64_t expectedErased = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const uint8_t want = expected[static_cast<size_t>(y) * 300 + x];
+            ASSERT_EQ(surface->Cover()->AlphaAt(x, y), want) << "at " << x << "," << y;
+            expectedErased += want < ScratchSurface::ERASED_BELOW;
+        }
+    EXPECT_EQ(surface->ErasedPixels(), expectedErased);
+    EXPECT_GT(expectedErased, 300 * 160 / 3);
 }
 
 TEST_F(ScratchTest, SoftRimAndUntouchedOutside) {
