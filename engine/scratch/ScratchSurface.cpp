@@ -142,11 +142,9 @@ void ScratchSurface::Reset() {
         cover = std::make_shared<Pixels>(std::move(fresh));
         cover->version = version;
     }
-    covered = 0;
-    for (uint32_t px : cover->rgba) covered += (px >> 24) >= ERASED_BELOW;
+    CountCover();
     initiallyClear = static_cast<int64_t>(cover->rgba.size()) - covered;
     erased = 0;
-    MarkClearBlocks();
     hasLastStamp = false;
     pointers.clear();
     if (Image* image = GetComponent<Image>()) image->pixels = cover;
@@ -160,14 +158,14 @@ void ScratchSurface::BuildMask() {
     mask.halfW = static_cast<int>(std::ceil(rx));
     mask.halfH = static_cast<int>(std::ceil(ry));
     mask.stride = 2 * mask.halfW + 1 + 3;  // room for a row's last vector to run past the brush
-    const int rows = 2 * mask.halfH + 1;
+    const int rows = mask.halfH + 1;  // the brush is symmetric: row j serves the offsets j and -j
     mask.alpha.assign(static_cast<size_t>(mask.stride) * rows, LEAVE_ALONE);
     mask.spanBegin.assign(rows, 0);
     mask.spanEnd.assign(rows, 0);
     mask.coreBegin.assign(rows, 0);
     mask.coreEnd.assign(rows, 0);
-    for (int j = -mask.halfH; j <= mask.halfH; ++j) {
-        const int row = j + mask.halfH;
+    for (int j = 0; j <= mask.halfH; ++j) {
+        const int row = j;
         int first = mask.halfW + 1, last = -mask.halfW - 1;
         int coreFirst = mask.halfW + 1, coreLast = -mask.halfW - 1;  // where the brush leaves alpha 0
         for (int i = -mask.halfW; i <= mask.halfW; ++i) {
@@ -200,18 +198,24 @@ void ScratchSurface::BuildMask() {
     hasLastStamp = false;
 }
 
-void ScratchSurface::MarkClearBlocks() {
+void ScratchSurface::CountCover() {
+    static_assert(ERASED_BELOW == 128, "a covered pixel is one whose alpha has its top bit set");
     const int w = cover->width, h = cover->height;
     const int blocks = (w + BLOCK - 1) / BLOCK;
     wordsPerRow = (blocks + 63) / 64;
     clearBlocks.assign(static_cast<size_t>(wordsPerRow) * h, 0);
+    covered = 0;
     for (int y = 0; y < h; ++y) {
         const uint32_t* px = cover->rgba.data() + static_cast<size_t>(y) * w;
         uint64_t* bits = clearBlocks.data() + static_cast<size_t>(y) * wordsPerRow;
         for (int b = 0; b < blocks; ++b) {
-            uint32_t alpha = 0;
-            for (int x = b * BLOCK; x < std::min(w, (b + 1) * BLOCK); ++x) alpha |= px[x] >> 24;
-            if (alpha == 0) bits[b / 64] |= uint64_t{1} << (b % 64);
+            uint32_t any = 0, opaque = 0;
+            for (int x = b * BLOCK; x < std::min(w, (b + 1) * BLOCK); ++x) {
+                any |= px[x];
+                opaque += px[x] >> 31;
+            }
+            covered += opaque;
+            if ((any >> 24) == 0) bits[b / 64] |= uint64_t{1} << (b % 64);
         }
     }
 }
@@ -239,6 +243,7 @@ struct StampResult {
 // Alpha only falls, so the pixel crossed the threshold exactly when the
 // top bit differs. `count` pixels from px, mask from m.
 inline void EraseRow(uint32_t* px, const uint32_t* m, int count, StampResult& r) {
+    U4 changed = r.changed, crossed = r.crossed;  // in registers for the loop, whatever gets inlined
     int x = 0;
     for (; x + 4 <= count; x += 4) {
         U4 c, t;
@@ -248,9 +253,11 @@ inline void EraseRow(uint32_t* px, const uint32_t* m, int count, StampResult& r)
                                                                                             : reinterpret_cast<B16>(t));
         std::memcpy(px + x, &n, sizeof n);
         const U4 d = c ^ n;
-        r.changed |= d;
-        r.crossed += d >> 31;
+        changed |= d;
+        crossed += d >> 31;
     }
+    r.changed = changed;
+    r.crossed = crossed;
     for (; x < count; ++x) {
         const uint32_t c = px[x];
         const uint32_t n = std::min(c, m[x]) & (c | 0xFF000000u);
@@ -260,18 +267,17 @@ inline void EraseRow(uint32_t* px, const uint32_t* m, int count, StampResult& r)
     }
 }
 
-// Bits [b, end) of a row's clear map, b <= end <= b + 64.
-inline uint64_t BlockBits(const uint64_t* bits, int b, int end) {
-    const int n = end - b;
-    if (n <= 0) return 0;
-    uint64_t word = bits[b / 64] >> (b % 64);
-    if (b % 64 + n > 64) word |= bits[b / 64 + 1] << (64 - b % 64);
+// Bits [b, b + n) of a row's clear map, 0 < n <= 64.
+inline uint64_t BlockBits(const uint64_t* bits, unsigned b, unsigned n) {
+    const unsigned shift = b % 64;
+    uint64_t word = bits[b / 64] >> shift;
+    if (shift + n > 64) word |= bits[b / 64 + 1] << (64 - shift);
     return n == 64 ? word : word & ((uint64_t{1} << n) - 1);
 }
 
-inline void SetBlockBits(uint64_t* bits, int b, int end) {
+inline void SetBlockBits(uint64_t* bits, unsigned b, unsigned end) {
     while (b < end) {
-        const int n = std::min(end - b, 64 - b % 64);
+        const unsigned n = std::min(end - b, 64 - b % 64);
         bits[b / 64] |= (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1) << (b % 64);
         b += n;
     }
@@ -282,53 +288,69 @@ bool ScratchSurface::Stamp(int cx, int cy) {
     const int w = cover->width, h = cover->height;
     const int y0 = std::max(cy - mask.halfH, 0);
     const int y1 = std::min(cy + mask.halfH, h - 1);
-    const int lastBlock = (w - 1) / BLOCK;
+    const unsigned blocks = static_cast<unsigned>(w - 1) / BLOCK + 1;
     uint32_t* const pixels = cover->rgba.data();
 
-    // What to visit: the brush's span of each row, less the core the
-    // previous stamp cleared (same brush, nothing in between can raise
-    // alpha: along a stroke only the new crescent of each stamp is left),
-    // less the blocks already clear. Each run's cache lines are asked for
-    // as soon as it is known: the rows lie a cover's width apart, so the
-    // cache would fetch none of them ahead by itself.
-    runs.clear();
-    auto addRun = [&](int y, int from, int to) {
-        runs.push_back({y, from, to});
+    // Ask for every cache line of the stamp first: the rows lie a cover's
+    // width apart, so the cache fetches none of them ahead by itself, and
+    // asking for all at once keeps many fetches in flight.
+    for (int y = y0; y <= y1; ++y) {
+        const int row = std::abs(y - cy);
+        const int xb = std::max(cx + mask.spanBegin[row], 0);
+        const int xe = std::min(cx + mask.spanEnd[row], w);
         const uint32_t* px = pixels + static_cast<size_t>(y) * w;
-        for (int x = from; x < to; x += 16) __builtin_prefetch(px + x, 1);
-        __builtin_prefetch(px + to - 1, 1);
-    };
-    auto addRuns = [&](int y, const uint64_t* bits, int from, int to) {
-        const int end = (to - 1) / BLOCK + 1;
-        for (int b = from / BLOCK; b < end; b += 64) {
-            const int n = std::min(end - b, 64);
-            const uint64_t clear = BlockBits(bits, b, b + n);
+        for (int x = xb; x < xe; x += 16) __builtin_prefetch(px + x, 1);
+        if (xb < xe) __builtin_prefetch(px + xe - 1, 1);
+    }
+
+    StampResult result;
+    // Erases [from, to) of row y less the blocks already clear. Whole vectors
+    // where the cover row allows: past the brush the mask rows hold "leave
+    // alone" words, and inside a skipped core or a clear block the pixels
+    // are 0 already, so the extra pixels come out unchanged.
+    auto erase = [&](uint32_t* px, int m0, const uint64_t* bits, int from, int to) {
+        auto run = [&](int a, int b) {
+            b = std::min(a + ((b - a + 3) & ~3), w);
+            EraseRow(px + a, mask.alpha.data() + (m0 + a), b - a, result);
+        };
+        const unsigned end = static_cast<unsigned>(to - 1) / BLOCK + 1;
+        for (unsigned b = static_cast<unsigned>(from) / BLOCK; b < end; b += 64) {
+            const unsigned n = std::min(end - b, 64u);
+            const int chunkFrom = std::max(from, static_cast<int>(b * BLOCK));
+            const int chunkTo = std::min(to, static_cast<int>((b + n) * BLOCK));
+            const uint64_t clear = BlockBits(bits, b, n);
             if (clear == 0) {  // the common case: nothing to skip
-                addRun(y, std::max(from, b * BLOCK), std::min(to, (b + n) * BLOCK));
+                run(chunkFrom, chunkTo);
                 continue;
             }
-            for (int k = 0; k < n;) {
+            for (unsigned k = 0; k < n;) {
                 const uint64_t open = ~clear >> k;  // set: a block to visit
                 if (open == 0) break;
-                k += __builtin_ctzll(open);
+                k += static_cast<unsigned>(__builtin_ctzll(open));
                 if (k >= n) break;
                 const uint64_t rest = clear >> k;
-                const int len = std::min(rest ? __builtin_ctzll(rest) : 64 - k, n - k);
-                addRun(y, std::max(from, (b + k) * BLOCK), std::min(to, (b + k + len) * BLOCK));
+                const unsigned len = std::min(rest ? static_cast<unsigned>(__builtin_ctzll(rest)) : 64 - k, n - k);
+                run(std::max(chunkFrom, static_cast<int>((b + k) * BLOCK)),
+                    std::min(chunkTo, static_cast<int>((b + k + len) * BLOCK)));
                 k += len;
             }
         }
     };
     for (int y = y0; y <= y1; ++y) {
-        const int row = y - cy + mask.halfH;
+        const int row = std::abs(y - cy);
         const int xb = std::max(cx + mask.spanBegin[row], 0);
         const int xe = std::min(cx + mask.spanEnd[row], w);
         if (xb >= xe) continue;
-        const uint64_t* bits = clearBlocks.data() + static_cast<size_t>(y) * wordsPerRow;
-        int zb = xe, ze = xe;  // the previous core in this row, clipped to the span
+        uint32_t* px = pixels + static_cast<size_t>(y) * w;
+        const int m0 = row * mask.stride + mask.halfW - cx;  // the mask word of pixel x is m0 + x
+        uint64_t* bits = clearBlocks.data() + static_cast<size_t>(y) * wordsPerRow;
+        // The core the previous stamp cleared (same brush, nothing in between
+        // can raise alpha) is left out: along a stroke only the new crescent
+        // of each stamp is visited.
+        int zb = xe, ze = xe;
         if (hasLastStamp) {
-            const int prevRow = y - lastStampY + mask.halfH;
-            if (prevRow >= 0 && prevRow < static_cast<int>(mask.coreBegin.size())) {
+            const int prevRow = std::abs(y - lastStampY);
+            if (prevRow <= mask.halfH) {
                 const int pb = lastStampX + mask.coreBegin[prevRow], pe = lastStampX + mask.coreEnd[prevRow];
                 if (pb < pe && pe > xb && pb < xe) {
                     zb = std::max(pb, xb);
@@ -336,29 +358,16 @@ bool ScratchSurface::Stamp(int cx, int cy) {
                 }
             }
         }
-        if (xb < zb) addRuns(y, bits, xb, zb);
-        if (ze < xe) addRuns(y, bits, ze, xe);
-    }
-
-    StampResult result;
-    for (const Run& r : runs) {
-        // Whole vectors where the cover row allows: past the brush the mask
-        // rows hold "leave alone" words, and inside a skipped core or a clear
-        // block the pixels are 0 already, so the extra pixels come out unchanged.
-        const int to = std::min(r.from + ((r.to - r.from + 3) & ~3), w);
-        const size_t m = static_cast<size_t>(r.y - cy + mask.halfH) * mask.stride + (r.from - cx + mask.halfW);
-        EraseRow(pixels + static_cast<size_t>(r.y) * w + r.from, mask.alpha.data() + m, to - r.from, result);
-    }
-
-    // The blocks wholly inside this stamp's core are clear from now on.
-    for (int y = y0; y <= y1; ++y) {
-        const int row = y - cy + mask.halfH;
+        if (xb < zb) erase(px, m0, bits, xb, zb);
+        if (ze < xe) erase(px, m0, bits, ze, xe);
+        // The blocks wholly inside this stamp's core are clear from now on.
         const int cb = std::max(cx + mask.coreBegin[row], 0);
         const int ce = std::min(cx + mask.coreEnd[row], w);
-        if (cb >= ce) continue;
-        const int first = (cb + BLOCK - 1) / BLOCK;
-        const int last = ce == w ? lastBlock + 1 : ce / BLOCK;  // a row's short last block ends at the edge
-        if (first < last) SetBlockBits(clearBlocks.data() + static_cast<size_t>(y) * wordsPerRow, first, last);
+        if (cb < ce) {
+            const unsigned first = static_cast<unsigned>(cb + BLOCK - 1) / BLOCK;
+            const unsigned last = ce == w ? blocks : static_cast<unsigned>(ce) / BLOCK;  // a short last block ends at the edge
+            SetBlockBits(bits, first, last);
+        }
     }
 
     // Each pixel was counted once, at the moment it crossed the threshold.

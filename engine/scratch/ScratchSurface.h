@@ -104,11 +104,8 @@ private:
         std::vector<uint32_t> alpha;        // (alpha the brush leaves at most << 24) | 0xFFFFFF; all ones: untouched
         float spacing = 1;                  // stamp distance along a line
     };
-    struct Run {
-        int y, from, to;                    // cover pixels [from, to) of row y
-    };
     void BuildMask();
-    void MarkClearBlocks();                 // the clear map from the cover's pixels
+    void CountCover();                      // covered pixels and the clear map, from the cover's pixels
     bool Stamp(int cx, int cy);             // true when a pixel changed
     void Changed(int64_t erasedBefore, bool pixelsChanged);
     void PointerTo(const PointerData& e, bool draw);
@@ -123,7 +120,6 @@ private:
     std::vector<uint64_t> clearBlocks;      // one bit per block, wordsPerRow words a row: set when all its alphas are 0
     int wordsPerRow = 0;
     StampMask mask;
-    std::vector<Run> runs;                  // the stamp in progress's runs (kept: no allocation per stamp)
     bool maskDirty = true;
     bool hasLastStamp = false;
     int lastStampX = 0, lastStampY = 0;

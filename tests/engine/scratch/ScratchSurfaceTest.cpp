@@ -127,7 +127,8 @@ TEST_F(ScratchTest, FastStrokeLeavesNoGaps) {
 TEST_F(ScratchTest, StampsAlongAPathGiveTheSamePixelsAsStampsMadeAlone) {
     // Consecutive stamps skip the core the previous one cleared; a twin
     // surface that forgets its last stamp before each one (its brush is
-    // changed and changed back) visits every pixel. Both must agree exactly.
+    // changed and changed back) visits every pixel not yet clear. Both must
+    // agree exactly.
     Object* twinObject = canvas->AddChild("Twin");
     twinObject->rect.sizeDelta = {300, 160};
     auto* twin = twinObject->AddComponent<ScratchSurface>();
@@ -162,12 +163,12 @@ TEST_F(ScratchTest, StampsThatSkipWorkLeaveTheCoverEachFootprintGives) {
     Object* twinObject = canvas->AddChild("Twin");
     twinObject->rect.sizeDelta = {300, 160};
     auto* twin = twinObject->AddComponent<ScratchSurface>();
-    const float scales[] = {1.5f, 0.3f, 1.0f};
+    const Vec2 scales[] = {{1.5f, 1.5f}, {0.3f, 0.3f}, {1.2f, 0.5f}, {1.0f, 1.0f}};
     constexpr int REACH = 50;  // past the largest brush used here
     std::vector<std::vector<uint8_t>> footprints;
-    for (float s : scales) {
+    for (Vec2 s : scales) {
         twin->Reset();
-        twin->SetBrushScale({s, s});
+        twin->SetBrushScale(s);
         twin->EraseAt({150.5f, 80.5f});
         std::vector<uint8_t> f;
         for (int dy = -REACH; dy <= REACH; ++dy)
@@ -181,17 +182,25 @@ TEST_F(ScratchTest, StampsThatSkipWorkLeaveTheCoverEachFootprintGives) {
     std::vector<uint8_t> expected(300 * 160, 255);
     Random random(11);
     int cx = 150, cy = 80;
-    for (int i = 0; i < 600; ++i) {
-        const int which = (i / 200) % 3;
-        surface->SetBrushScale({scales[which], scales[which]});
+    for (int i = 0; i < 800; ++i) {
+        const int which = i / 200;
+        surface->SetBrushScale(scales[which]);
         // Short steps as a finger moves, a jump now and then, over and over
-        // the same ground (so blocks clear) and past the edges.
-        if (random.RandInt(0, 15) == 0) {
+        // the same ground (so blocks clear) and past the edges; every fourth
+        // run of 25 steps goes straight down, then straight left.
+        if (i % 100 >= 75) {
+            const int step = random.RandInt(1, 4);
+            if (i % 100 < 88) {
+                cy = cy > 190 ? -30 : cy + step;
+            } else {
+                cx = cx < -30 ? 330 : cx - step;
+            }
+        } else if (random.RandInt(0, 15) == 0) {
             cx = random.RandInt(-30, 330);
             cy = random.RandInt(-30, 190);
         } else {
-            cx = std::clamp(cx + random.RandInt(-9, 9), -30, 330);
-            cy = std::clamp(cy + random.RandInt(-9, 9), -30, 190);
+            cx = std::clamp(cx + random.RandInt(-9, 10), -30, 330);
+            cy = std::clamp(cy + random.RandInt(-9, 10), -30, 190);
         }
         surface->EraseAt({cx + 0.5f, cy + 0.5f});
         const auto& f = footprints[which];
@@ -202,6 +211,11 @@ TEST_F(ScratchTest, StampsThatSkipWorkLeaveTheCoverEachFootprintGives) {
                 uint8_t& a = expected[static_cast<size_t>(y) * 300 + x];
                 a = std::min(a, f[static_cast<size_t>(dy + REACH) * (2 * REACH + 1) + (dx + REACH)]);
             }
+        // Checked stamp by stamp: a later stamp would hide a slip by a level or two.
+        for (int y = std::max(cy - REACH, 0); y <= std::min(cy + REACH, 159); ++y)
+            for (int x = std::max(cx - REACH, 0); x <= std::min(cx + REACH, 299); ++x)
+                ASSERT_EQ(surface->Cover()->AlphaAt(x, y), expected[static_cast<size_t>(y) * 300 + x])
+                    << "stamp " << i << " at " << cx << "," << cy << ", pixel " << x << "," << y;
     }
     int64_t expectedErased = 0;
     for (int y = 0; y < 160; ++y)
