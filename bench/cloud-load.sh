@@ -4,17 +4,19 @@
 # per-key writes for each. Every server is SIGKILLed after its run and
 # restarted, and only the writes found afterwards count as durable.
 #
-# Usage: bench/cloud-load.sh [--seconds S] [--rate R] [--clients 1,16,64]
+# Usage: bench/cloud-load.sh [--seconds S] [--rate R] [--clients 1,16,64] [--threads T]
+# (--threads: the load client's epoll threads, 4 unless given)
 # Prints a markdown table; raw Google Benchmark JSON is kept in the work folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=5 rate=1000 clients=1,16,64
+seconds=5 rate=1000 clients=1,16,64 threads=
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
     --clients) clients=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds S] [--rate R] [--clients 1,16,64]" >&2; exit 2 ;;
+    --threads) threads=$2; shift 2 ;;
+    *) echo "usage: $0 [--seconds S] [--rate R] [--clients 1,16,64] [--threads T]" >&2; exit 2 ;;
   esac
 done
 
@@ -83,7 +85,7 @@ run_target() {
   "$@"
   echo "cloud-bench: $name on port $port" >&2
   "$load" --kind "$kind" --url "http://127.0.0.1:$port" --ledger "$work/$name.ledger" \
-      --seconds "$seconds" --rate "$rate" --clients "$clients" \
+      --seconds "$seconds" --rate "$rate" --clients "$clients" ${threads:+--threads "$threads"} \
       --benchmark_format=json --benchmark_out="$work/$name.json" --benchmark_out_format=json >/dev/null
   kill_server
   "$@"
