@@ -637,8 +637,10 @@ void RunCase(benchmark::State& state, const std::string& name, std::vector<Conne
 void ClosedLoop(benchmark::State& state, int clients) {
     for (auto _ : state) {
         std::vector<Connection> connections(static_cast<size_t>(clients));
-        // Room for 400k writes/s in total, beyond what loopback gives.
-        const size_t expected = static_cast<size_t>(options.seconds * 400000 / clients) + 1024;
+        // Room for 400k writes/s in total and 50k/s on one connection, beyond what loopback gives;
+        // a faster run only grows the vectors.
+        const size_t expected =
+            static_cast<size_t>(options.seconds * std::min(50000.0, 400000.0 / clients)) + 1024;
         for (int c = 0; c < clients; ++c) {
             connections[static_cast<size_t>(c)].Prepare(players[static_cast<size_t>(c)]);
             connections[static_cast<size_t>(c)].samples.reserve(expected);
@@ -662,7 +664,7 @@ void FixedRate(benchmark::State& state) {
             connections[c].Prepare(players[c]);
             connections[c].samples.reserve(static_cast<size_t>(perClientWrites) + 1);
         }
-        RunCase(state, "fixed_rate", connections, [&](Clock::time_point start) {
+        RunCase(state, "fixed_rate:" + std::to_string(static_cast<int>(options.rate)), connections, [&](Clock::time_point start) {
             for (size_t c = 0; c < connections.size(); ++c) {
                 // Clients interleave evenly within one interval.
                 connections[c].first = start + std::chrono::duration_cast<Clock::duration>(
