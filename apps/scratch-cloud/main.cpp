@@ -21,9 +21,12 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--gameservices-key-file", serve.providerKey.file,
                          "file holding the game-services provider key (else $SCRATCH_GAMESERVICES_KEY)");
     serveCmd->add_option("--web-dir", serve.webDir, "folder of the studio's pages")->capture_default_str();
-    serveCmd->add_option("--threads", serve.server.threads, "request threads (one per open connection)")
+    serveCmd->add_option("--loops", serve.server.loops, "event loops (threads) serving the connections")
         ->capture_default_str()
-        ->check(CLI::Range(1, 4096));
+        ->check(CLI::Range(1, 64));
+    serveCmd->add_option("--workers", serve.server.workers, "threads for requests that block (reads, sign-in)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1024));
     std::string logLevel = "info";
     serveCmd->add_option("--log-level", logLevel, "trace, debug, info, warn, error (info logs every request)")
         ->capture_default_str()

@@ -1,11 +1,13 @@
 #include "backend/api/CloudServer.h"
 
-#include <httplib.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
+
+#include "backend/http/HttpServer.h"
 
 namespace backend {
 namespace {
@@ -14,24 +16,25 @@ constexpr const char* JSON_TYPE = "application/json";
 // Far above any tree the store accepts, low enough that no parser or
 // printer recursion can run out of stack on a hostile body.
 constexpr int MAX_JSON_NESTING = 4 * MAX_DEPTH;
+// A write body above this is parsed on a worker, not on an event loop
+// that other connections are waiting for.
+constexpr std::size_t LOOP_BODY_BYTES = 64 * 1024;
 
-thread_local std::chrono::steady_clock::time_point requestStart{};
-
-void Reply(httplib::Response& res, int status, const nlohmann::json& body) {
-    res.status = status;
-    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), JSON_TYPE);
+http::Response Json(int status, const nlohmann::json& body) {
+    return {status, JSON_TYPE, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
-void Refuse(httplib::Response& res, const ApiError& error) { Reply(res, error.status, error.ToJson()); }
+http::Response Refusal(const ApiError& error) { return Json(error.status, error.ToJson()); }
 
-std::string BearerToken(const httplib::Request& req) {
-    const auto& header = req.get_header_value("Authorization");
+std::string BearerToken(const http::Request& req) {
+    const std::string* header = req.Header("authorization");
+    if (header == nullptr) return {};
     constexpr std::string_view scheme = "Bearer ";
-    if (header.size() <= scheme.size()) return {};
+    if (header->size() <= scheme.size()) return {};
     for (size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(header[i])) != std::tolower(scheme[i])) return {};
+        if (std::tolower(static_cast<unsigned char>((*header)[i])) != std::tolower(scheme[i])) return {};
     }
-    return header.substr(scheme.size());
+    return header->substr(scheme.size());
 }
 
 bool NestingWithin(std::string_view text, int limit) {
@@ -40,8 +43,10 @@ bool NestingWithin(std::string_view text, int limit) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '{' || c == '[') {
@@ -53,28 +58,20 @@ bool NestingWithin(std::string_view text, int limit) {
     return true;
 }
 
-// The body as JSON, or the refusal already answered.
-std::optional<nlohmann::json> ParseBody(const httplib::Request& req, httplib::Response& res) {
-    if (!NestingWithin(req.body, MAX_JSON_NESTING)) {
-        Refuse(res, BadRequest("too-deep", "the JSON body is nested too deeply"));
-        return std::nullopt;
-    }
+// The body as JSON, or the refusal.
+ApiResult<nlohmann::json> ParseBody(const http::Request& req) {
+    if (!NestingWithin(req.body, MAX_JSON_NESTING)) return BadRequest("too-deep", "the JSON body is nested too deeply");
     auto json = nlohmann::json::parse(req.body, nullptr, false);
-    if (json.is_discarded()) {
-        Refuse(res, BadRequest("invalid-json", "the body is not valid JSON"));
-        return std::nullopt;
-    }
+    if (json.is_discarded()) return BadRequest("invalid-json", "the body is not valid JSON");
     return json;
 }
 
-// A text field of a JSON object body, or the refusal already answered.
-std::optional<std::string> TextField(const httplib::Request& req, httplib::Response& res, const char* name) {
-    auto body = ParseBody(req, res);
-    if (!body) return std::nullopt;
+// A text field of a JSON object body, or the refusal.
+ApiResult<std::string> TextField(const http::Request& req, const char* name) {
+    auto body = ParseBody(req);
+    if (!body) return body.Error();
     if (!body->is_object() || !body->contains(name) || !(*body)[name].is_string()) {
-        Refuse(res, BadRequest("invalid-argument", std::string("the body must be an object with a text \"") + name +
-                                                       "\""));
-        return std::nullopt;
+        return BadRequest("invalid-argument", std::string("the body must be an object with a text \"") + name + "\"");
     }
     return (*body)[name].get<std::string>();
 }
@@ -136,87 +133,81 @@ std::string LoggedPath(const std::string& path) {
     return out;
 }
 
-// httplib routes are regular expressions; the studio's paths are literal.
-std::string Literal(std::string_view path) {
-    std::string out;
-    for (const char c : path) {
-        if (c == '.') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-std::string DbPath(const httplib::Request& req) { return req.matches.size() > 1 ? req.matches[1].str() : ""; }
-
 const char* StatusCode(int status) {
     switch (status) {
-        case 400: return "bad-request";
-        case 401: return "unauthenticated";
-        case 403: return "permission-denied";
-        case 404: return "not-found";
-        case 405: return "method-not-allowed";
-        case 413: return "request-too-large";
-        case 414: return "uri-too-long";
-        case 503: return "unavailable";
-        default: return "error";
+        case 400:
+            return "bad-request";
+        case 401:
+            return "unauthenticated";
+        case 403:
+            return "permission-denied";
+        case 404:
+            return "not-found";
+        case 405:
+            return "method-not-allowed";
+        case 413:
+            return "request-too-large";
+        case 414:
+            return "uri-too-long";
+        case 431:
+            return "headers-too-large";
+        case 500:
+            return "internal";
+        case 501:
+            return "not-implemented";
+        case 503:
+            return "unavailable";
+        default:
+            return "error";
     }
 }
 
 const char* StatusMessage(int status) {
     switch (status) {
-        case 400: return "the request is malformed";
-        case 404: return "no such endpoint";
-        case 405: return "that method is not allowed here";
-        case 413: return "the request is larger than 16 MB";
-        case 414: return "the request path is too long";
-        default: return "the request failed";
+        case 400:
+            return "the request is malformed";
+        case 404:
+            return "no such endpoint";
+        case 405:
+            return "that method is not allowed here";
+        case 413:
+            return "the request is larger than 16 MB";
+        case 414:
+            return "the request path is too long";
+        case 431:
+            return "the request headers are too large";
+        case 500:
+            return "the server failed this request";
+        case 501:
+            return "chunked bodies are not supported; send a Content-Length";
+        default:
+            return "the request failed";
     }
 }
 
 }  // namespace
 
+size_t ServerOptions::DefaultLoops() {
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<size_t>(processors / 2, 1, 8);
+}
+
 CloudServer::CloudServer(CloudService& serviceIn, const StudioWeb& webIn, ServerOptions optionsIn)
-    : service(serviceIn), web(webIn), options(std::move(optionsIn)), http(std::make_unique<httplib::Server>()) {
-    const size_t threads = options.threads;
-    http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http->set_tcp_nodelay(true);   // answers go out in several writes; never wait for a delayed ACK between them
-    http->set_payload_max_length(MAX_REQUEST_BYTES);
-    http->set_keep_alive_max_count(std::numeric_limits<int>::max());
-    http->set_keep_alive_timeout(options.keepAliveSeconds);
-    http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // Answers httplib gives by itself (no route, body too large) get our error shape too.
-    http->set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            const ApiError error{res.status, StatusCode(res.status), StatusMessage(res.status)};
-            Reply(res, res.status, error.ToJson());
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    http->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            spdlog::error("server: {} {} failed: {}", LoggedPath(req.method), LoggedPath(req.path), e.what());
-        } catch (...) {
-            spdlog::error("server: {} {} failed", LoggedPath(req.method), LoggedPath(req.path));
-        }
-        Refuse(res, ApiError{500, "internal", "the server failed this request"});
-    });
+    : service(serviceIn), web(webIn), options(std::move(optionsIn)) {
+    http::Options httpOptions;
+    httpOptions.host = options.host;
+    httpOptions.port = options.port;
+    httpOptions.loops = options.loops;
+    httpOptions.workers = options.workers;
+    httpOptions.keepAliveSeconds = options.keepAliveSeconds;
+    httpOptions.maxBodyBytes = MAX_REQUEST_BYTES;
+    http = std::make_unique<http::Server>(httpOptions);
+    // Answers the HTTP layer gives by itself get our error shape too.
+    http->OnError([](int status) { return Refusal(ApiError{status, StatusCode(status), StatusMessage(status)}); });
     if (options.logRequests) {
-        http->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            const auto start = requestStart;
-            requestStart = {};
-            if (start == std::chrono::steady_clock::time_point{}) {
-                spdlog::info("{} {} {}", LoggedPath(req.method), LoggedPath(req.path), res.status);
-                return;
-            }
-            const auto micros =
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-            spdlog::info("{} {} {} {:.2f}ms", LoggedPath(req.method), LoggedPath(req.path), res.status,
-                         micros / 1000.0);
+        http->OnLog([](std::string_view method, std::string_view path, int status, std::chrono::microseconds took) {
+            spdlog::info("{} {} {} {:.2f}ms", LoggedPath(std::string(method)), LoggedPath(std::string(path)), status,
+                         static_cast<double>(took.count()) / 1000.0);
         });
     }
     Routes();
@@ -224,97 +215,104 @@ CloudServer::CloudServer(CloudService& serviceIn, const StudioWeb& webIn, Server
 
 CloudServer::~CloudServer() = default;
 
-int CloudServer::Bind() {
-    if (options.port == 0) return http->bind_to_any_port(options.host);
-    return http->bind_to_port(options.host, options.port) ? options.port : -1;
+int CloudServer::Bind() { return http->Bind(); }
+
+void CloudServer::Run() { http->Run(); }
+
+void CloudServer::Stop() { http->Stop(); }
+
+void CloudServer::ServeWrite(http::Request& req, http::Reply reply) {
+    // Refuse a stranger before parsing what may be 16 MB of JSON.
+    auto user = service.CurrentUser(BearerToken(req));
+    if (!user) return reply(Refusal(user.Error()));
+    backend::Write write{req.rest, backend::Write::Remove{}};
+    if (req.method == "PUT") {
+        auto body = ParseBody(req);
+        if (!body) return reply(Refusal(body.Error()));
+        if (const auto kind = req.Param("kind")) {
+            std::string problem;
+            auto leaf = LeafOfKind(*kind, *body, problem);
+            if (!leaf) return reply(Refusal(BadRequest("invalid-value", problem)));
+            write.change = std::move(*leaf);
+        } else {
+            write.change = std::move(*body);
+        }
+    }
+    auto answer = std::make_shared<http::Reply>(std::move(reply));
+    service.WriteAsync(*user, std::move(write), [answer](ApiResult<Done> written) {
+        if (!written) return (*answer)(Refusal(written.Error()));
+        (*answer)(Json(200, {{"ok", true}}));
+    });
 }
 
-void CloudServer::Run() { http->listen_after_bind(); }
-
-void CloudServer::Stop() { http->stop(); }
-
 void CloudServer::Routes() {
-    using httplib::Request;
-    using httplib::Response;
+    using http::Reply;
+    using http::Request;
+    using http::Runs;
 
-    http->Post("/v1/auth/anonymous", [this](const Request&, Response& res) {
+    http->Exact("POST", "/v1/auth/anonymous", Runs::OnWorker, [this](Request&, Reply reply) {
         auto session = service.SignInAnonymously();
-        if (!session) return Refuse(res, session.Error());
-        Reply(res, 200, SessionJson(*session));
+        if (!session) return reply(Refusal(session.Error()));
+        reply(Json(200, SessionJson(*session)));
     });
-    http->Post("/v1/auth/credential", [this](const Request& req, Response& res) {
-        auto code = TextField(req, res, "code");
-        if (!code) return;
+    http->Exact("POST", "/v1/auth/credential", Runs::OnWorker, [this](Request& req, Reply reply) {
+        auto code = TextField(req, "code");
+        if (!code) return reply(Refusal(code.Error()));
         auto session = service.SignInWithCredential(*code);
-        if (!session) return Refuse(res, session.Error());
-        Reply(res, 200, SessionJson(*session));
+        if (!session) return reply(Refusal(session.Error()));
+        reply(Json(200, SessionJson(*session)));
     });
-    http->Post("/v1/auth/refresh", [this](const Request& req, Response& res) {
-        auto token = TextField(req, res, "refreshToken");
-        if (!token) return;
+    http->Exact("POST", "/v1/auth/refresh", Runs::OnWorker, [this](Request& req, Reply reply) {
+        auto token = TextField(req, "refreshToken");
+        if (!token) return reply(Refusal(token.Error()));
         auto session = service.Refresh(*token);
-        if (!session) return Refuse(res, session.Error());
-        Reply(res, 200, SessionJson(*session));
+        if (!session) return reply(Refusal(session.Error()));
+        reply(Json(200, SessionJson(*session)));
     });
-    http->Get("/v1/auth/user", [this](const Request& req, Response& res) {
+    http->Exact("GET", "/v1/auth/user", Runs::OnWorker, [this](Request& req, Reply reply) {
         auto user = service.CurrentUser(BearerToken(req));
-        if (!user) return Refuse(res, user.Error());
-        Reply(res, 200, UserJson(*user));
+        if (!user) return reply(Refusal(user.Error()));
+        reply(Json(200, UserJson(*user)));
     });
-    http->Delete("/v1/auth/user", [this](const Request& req, Response& res) {
+    http->Exact("DELETE", "/v1/auth/user", Runs::OnWorker, [this](Request& req, Reply reply) {
         auto deleted = service.DeleteUser(BearerToken(req));
-        if (!deleted) return Refuse(res, deleted.Error());
-        Reply(res, 200, {{"deleted", true}});
+        if (!deleted) return reply(Refusal(deleted.Error()));
+        reply(Json(200, {{"deleted", true}}));
     });
-    http->Post("/v1/auth/link", [this](const Request& req, Response& res) {
-        // The session is checked before the body, so a stranger learns nothing from it.
+    http->Exact("POST", "/v1/auth/link", Runs::OnWorker, [this](Request& req, Reply reply) {
+        // The session is checked before the body, so a stranger learns
+        // nothing from it.
         auto user = service.CurrentUser(BearerToken(req));
-        if (!user) return Refuse(res, user.Error());
-        auto code = TextField(req, res, "code");
-        if (!code) return;
+        if (!user) return reply(Refusal(user.Error()));
+        auto code = TextField(req, "code");
+        if (!code) return reply(Refusal(code.Error()));
         auto linked = service.Link(*user, *code);
-        if (!linked) return Refuse(res, linked.Error());
-        Reply(res, 200, UserJson(*linked));
+        if (!linked) return reply(Refusal(linked.Error()));
+        reply(Json(200, UserJson(*linked)));
     });
 
-    const std::string db = R"(/v1/db(?:/(.*))?)";
-    http->Get(db, [this](const Request& req, Response& res) {
-        auto node = service.Read(BearerToken(req), DbPath(req));
-        if (!node) return Refuse(res, node.Error());
-        Reply(res, 200, *node);
+    const std::string db = "/v1/db";
+    http->Prefix("GET", db, Runs::OnWorker, [this](Request& req, Reply reply) {
+        auto node = service.Read(BearerToken(req), req.rest);
+        if (!node) return reply(Refusal(node.Error()));
+        reply(Json(200, *node));
     });
-    http->Put(db, [this](const Request& req, Response& res) {
-        // Refuse a stranger before parsing what may be 16 MB of JSON.
-        auto user = service.CurrentUser(BearerToken(req));
-        if (!user) return Refuse(res, user.Error());
-        auto body = ParseBody(req, res);
-        if (!body) return;
-        ApiResult<Done> written = Done{};
-        if (req.has_param("kind")) {
-            std::string problem;
-            auto leaf = LeafOfKind(req.get_param_value("kind"), *body, problem);
-            if (!leaf) return Refuse(res, BadRequest("invalid-value", problem));
-            written = service.SetValue(*user, DbPath(req), *leaf);
-        } else {
-            written = service.SetRaw(*user, DbPath(req), *body);
-        }
-        if (!written) return Refuse(res, written.Error());
-        Reply(res, 200, {{"ok", true}});
-    });
-    http->Delete(db, [this](const Request& req, Response& res) {
-        auto removed = service.Remove(BearerToken(req), DbPath(req));
-        if (!removed) return Refuse(res, removed.Error());
-        Reply(res, 200, {{"ok", true}});
-    });
+    for (const char* method : {"PUT", "DELETE"}) {
+        http->Prefix(method, db, Runs::OnLoop, [this](Request& req, Reply reply) {
+            if (req.body.size() <= LOOP_BODY_BYTES) return ServeWrite(req, std::move(reply));
+            auto job = std::make_shared<std::pair<Request, Reply>>(std::move(req), std::move(reply));
+            http->Worker([this, job] { ServeWrite(job->first, std::move(job->second)); });
+        });
+    }
 
-    http->Get(Literal(TIME_PATH), [](const Request&, Response& res) {
-        res.set_content(StudioWeb::TimeText(std::chrono::system_clock::now()), "text/plain");
+    http->Exact("GET", std::string(TIME_PATH), Runs::OnLoop, [](Request&, Reply reply) {
+        reply({200, "text/plain", StudioWeb::TimeText(std::chrono::system_clock::now())});
     });
     for (const auto path : {TERMS_PATH, PRIVACY_PATH}) {
-        http->Get(Literal(path), [this](const Request& req, Response& res) {
+        http->Exact("GET", std::string(path), Runs::OnWorker, [this](Request& req, Reply reply) {
             auto page = web.Page(req.path);
-            if (!page) return Refuse(res, ApiError{404, "not-found", "the page is not installed on this server"});
-            res.set_content(*page, "text/html; charset=utf-8");
+            if (!page) return reply(Refusal(ApiError{404, "not-found", "the page is not installed on this server"}));
+            reply({200, "text/html; charset=utf-8", std::move(*page)});
         });
     }
 }

@@ -1,9 +1,12 @@
 #pragma once
-// scratch-cloud's HTTP face: the REST API of API.md over cpp-httplib, plus
-// the studio web pages. Thin: every decision is CloudService's; this only
-// turns requests into calls and results into JSON answers, and logs each
-// request as method, path, status and duration (never a header or body,
-// so never a token).
+// scratch-cloud's HTTP face: the REST API of API.md over our own HTTP
+// server (backend/http), plus the studio web pages. Thin: every decision is
+// CloudService's; this only turns requests into calls and results into JSON
+// answers, and logs each request as method, path, status and duration
+// (never a header or body, so never a token). Database writes are served on
+// the event loops and answered when their group commit is durable, so a
+// few threads keep thousands of writes in flight; everything that blocks
+// (reads, sign-in) runs on the worker pool.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -11,8 +14,10 @@
 #include "backend/api/CloudService.h"
 #include "backend/api/StudioWeb.h"
 
-namespace httplib {
+namespace backend::http {
 class Server;
+class Reply;
+struct Request;
 }
 
 namespace backend {
@@ -20,8 +25,11 @@ namespace backend {
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 0;                  // 0: the system picks a free port; Bind() tells which
-    size_t threads = 128;          // one per open connection, so above the expected concurrent clients
-    int keepAliveSeconds = 5;      // an idle connection gives its thread back after this
+    size_t loops = DefaultLoops();  // event loops (threads) owning the connections
+    size_t workers = 32;            // threads for requests that block: reads, sign-in, large bodies
+    int keepAliveSeconds = 5;       // an idle connection is closed after this
+
+    static size_t DefaultLoops();   // half the processors, 1 to 8
     bool logRequests = true;
 };
 
@@ -38,11 +46,12 @@ public:
 
 private:
     void Routes();
+    void ServeWrite(http::Request& req, http::Reply reply);  // PUT and DELETE under /v1/db
 
     CloudService& service;
     const StudioWeb& web;
     ServerOptions options;
-    std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<http::Server> http;
 };
 
 }  // namespace backend

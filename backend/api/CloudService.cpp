@@ -149,4 +149,14 @@ ApiResult<Done> CloudService::Remove(const User& user, std::string_view path) {
     return Done{};
 }
 
+void CloudService::WriteAsync(const User& user, Write write, std::function<void(ApiResult<Done>)> done) {
+    auto where = Authorise(user, Access::Write, write.path);
+    if (!where) return done(where.Error());
+    write.path = std::move(*where);
+    store.ApplyAsync({std::move(write)}, [done = std::move(done)](Error result) {
+        if (result == Error::Success) done(Done{});
+        else done(FromStore(result));
+    });
+}
+
 }  // namespace backend

@@ -6,6 +6,7 @@
 // directly, so both answer every request alike, errors included.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,10 @@ public:
     ApiResult<Done> SetValue(const User& user, std::string_view path, const Value& value);
     ApiResult<Done> SetRaw(const User& user, std::string_view path, const nlohmann::json& json);
     ApiResult<Done> Remove(const User& user, std::string_view path);
+    // A write that answers through `done` once it is durable (or refused),
+    // so a server thread can take other requests meanwhile. `done` runs once,
+    // on a store thread or at once on the caller's; it must not block.
+    void WriteAsync(const User& user, Write write, std::function<void(ApiResult<Done>)> done);
 
 private:
     // The normalised path if the user may do this there, else the refusal.

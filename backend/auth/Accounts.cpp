@@ -7,6 +7,8 @@
 
 namespace backend {
 namespace {
+constexpr auto KNOWN_FOR = std::chrono::seconds(2);
+constexpr std::size_t MAX_KNOWN = 100000;
 
 constexpr size_t UID_LENGTH = 28;
 
@@ -131,7 +133,9 @@ AuthResult<Session> Accounts::SignInWithCredential(std::string_view code) {
         if (!existing && existing.Code() != AuthError::UserDeleted) return existing.Code();
         if (!existing) user.uid.clear();   // a link left by a failed delete: start afresh
         else if (existing->displayName != identity->displayName) {
-            if (auto renamed = store.SetValue(UserPath(user.uid) + "/display-name", identity->displayName); !renamed) {
+            auto renamed = store.SetValue(UserPath(user.uid) + "/display-name", identity->displayName);
+            Forget(user.uid);
+            if (!renamed) {
                 spdlog::error("accounts: renaming a user failed: {}", ToString(renamed.Code()));
                 return AuthError::Storage;
             }
@@ -164,7 +168,30 @@ AuthResult<Session> Accounts::Refresh(std::string_view refreshToken) {
 AuthResult<User> Accounts::Authenticate(std::string_view idToken) {
     const auto uid = tokens.VerifyId(idToken);
     if (!uid) return AuthError::InvalidToken;
-    return LoadUser(*uid);
+    const auto now = std::chrono::steady_clock::now();
+    std::uint64_t seen;
+    {
+        std::lock_guard lock(knownMutex);
+        if (const auto found = known.find(*uid); found != known.end() && now < found->second.until) {
+            return found->second.user;
+        }
+        seen = changes;
+    }
+    auto user = LoadUser(*uid);
+    if (user) {
+        std::lock_guard lock(knownMutex);
+        if (changes == seen) {
+            if (known.size() >= MAX_KNOWN) known.clear();
+            known[*uid] = Known{*user, now + KNOWN_FOR};
+        }
+    }
+    return user;
+}
+
+void Accounts::Forget(const std::string& uid) {
+    std::lock_guard lock(knownMutex);
+    known.erase(uid);
+    ++changes;
 }
 
 AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
@@ -187,6 +214,7 @@ AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
     auto written = store.Apply({{UserPath(uid) + "/gameservices", Value{key}},
                                 {UserPath(uid) + "/display-name", Value{identity->displayName}},
                                 {LinkPath(key), linkRecord}});
+    Forget(uid);
     if (!written) {
         spdlog::error("accounts: linking failed: {}", ToString(written.Code()));
         return AuthError::Storage;
@@ -204,7 +232,9 @@ AuthResult<bool> Accounts::Delete(const std::string& uid) {
     if (auto key = record->find("gameservices"); key != record->end() && key->is_string()) {
         removes.push_back({LinkPath(key->get<std::string>()), Write::Remove{}});
     }
-    if (auto removed = store.Apply(removes); !removed) {
+    auto removed = store.Apply(removes);
+    Forget(uid);
+    if (!removed) {
         spdlog::error("accounts: deleting a user failed: {}", ToString(removed.Code()));
         return AuthError::Storage;
     }

@@ -11,6 +11,7 @@
 // where key is the hex SHA-256 of the provider account name (names may hold
 // characters no tree key can). A user's game data is not touched here; the
 // game removes its own records before deleting the account.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,7 @@ private:
     AuthResult<Session> NewSession(User user);
     bool TakeNonce(const GameServicesIdentity& identity);   // false when seen before; caller holds mutex
     bool NonceUsed(const GameServicesIdentity& identity);   // caller holds mutex
+    void Forget(const std::string& uid);                    // after any change to an account: the next request reads it again
 
     TreeStore& store;
     Tokens tokens;
@@ -97,6 +99,18 @@ private:
     Clock clock;
     std::mutex mutex;   // check-then-write steps of credential sign-in, link and delete
     std::unordered_map<std::string, int64_t> usedNonces;   // nonce -> expiry; pruned as codes expire
+
+    // Accounts that were there a moment ago. Every request names its user;
+    // reading the account for each would put a store read before every
+    // write. A change made here forgets the account at once; one made by
+    // another server on the same database is seen within KNOWN_FOR.
+    struct Known {
+        User user;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::mutex knownMutex;
+    std::unordered_map<std::string, Known> known;
+    std::uint64_t changes = 0;  // bumped by Forget, so a read that raced a change is not kept
 };
 
 // The account key of a provider account name (hex SHA-256).

@@ -2,11 +2,21 @@
 
 #include <spdlog/spdlog.h>
 
+#include <pthread.h>
+
 namespace backend {
 namespace {
 // A batch stops growing here so one commit never holds more than a few
 // requests' worth of memory.
 constexpr std::size_t MAX_BATCH_BYTES = 2 * MAX_REQUEST_BYTES;
+
+// A blocking call's wait for its own acknowledgement.
+struct Waiter {
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    Error result = Error::Success;
+};
 }  // namespace
 
 GroupCommitStore::GroupCommitStore(std::size_t maxPathBytes, std::size_t maxBatch)
@@ -14,16 +24,31 @@ GroupCommitStore::GroupCommitStore(std::size_t maxPathBytes, std::size_t maxBatc
 
 GroupCommitStore::~GroupCommitStore() { Drain(); }
 
-void GroupCommitStore::OpenForWrites(std::size_t slots) {
+void GroupCommitStore::OpenForWrites(std::size_t slots, bool flushesLaterIn) {
     std::lock_guard lock(mutex);
-    slotBusy.assign(slots, false);
+    open = true;
+    flushesLater = flushesLaterIn;
+    for (std::size_t slot = 0; slot < slots; ++slot) committers.emplace_back([this, slot] { Committer(slot); });
+    if (flushesLater) flusher = std::thread([this] { Flusher(); });
 }
 
 void GroupCommitStore::Drain() {
-    std::unique_lock lock(mutex);
-    closing = true;
-    // Callers already queued lead their own batches; wait for them all.
-    idle.wait(lock, [&] { return open.empty() && leading == 0; });
+    {
+        std::unique_lock lock(mutex);
+        closing = true;
+        idle.wait(lock, [&] { return inFlight == 0; });
+        stopping = true;
+    }
+    queuedOrStop.notify_all();
+    for (auto& committer : committers) {
+        if (committer.joinable()) committer.join();
+    }
+    {
+        std::lock_guard lock(flushMutex);
+        flusherStopping = true;
+    }
+    flushWanted.notify_all();
+    if (flusher.joinable()) flusher.join();
 }
 
 void GroupCommitStore::Close() { Drain(); }
@@ -49,99 +74,143 @@ Result<> GroupCommitStore::SetRaw(std::string_view path, const nlohmann::json& j
     return Apply({Write{std::string(path), json}});
 }
 
-Result<> GroupCommitStore::Remove(std::string_view path) {
-    return Apply({Write{std::string(path), Write::Remove{}}});
-}
+Result<> GroupCommitStore::Remove(std::string_view path) { return Apply({Write{std::string(path), Write::Remove{}}}); }
 
 Result<> GroupCommitStore::Apply(const std::vector<Write>& writes) {
-    return Submit(rows::PrepareAll(writes, maxPathBytes));
+    Waiter waiter;
+    Submit(rows::PrepareAll(writes, maxPathBytes), [&waiter](Error result) {
+        // Notified under the lock: the waiter cannot return (and free itself)
+        // before this is done with it.
+        std::lock_guard lock(waiter.mutex);
+        waiter.result = result;
+        waiter.done = true;
+        waiter.doneChanged.notify_one();
+    });
+    std::unique_lock lock(waiter.mutex);
+    waiter.doneChanged.wait(lock, [&] { return waiter.done; });
+    return waiter.result;
 }
 
-Result<> GroupCommitStore::Submit(Result<std::vector<rows::Prepared>> prepared) {
-    if (!prepared) return prepared.Code();
-    if (prepared->empty()) return {};
-    Pending pending;
-    pending.writes = std::move(*prepared);
-    for (const rows::Prepared& write : pending.writes) pending.bytes += write.bytes;
+void GroupCommitStore::ApplyAsync(const std::vector<Write>& writes, WriteDone done) {
+    Submit(rows::PrepareAll(writes, maxPathBytes), std::move(done));
+}
 
-    std::unique_lock lock(mutex);
-    if (closing || slotBusy.empty()) return Error::Unavailable;
-    // Join the newest open batch while it has room; a batch that would
-    // outgrow its limits is left for the next one.
-    if (open.empty() || open.back()->members.size() >= maxBatch ||
-        (!open.back()->members.empty() && open.back()->bytes + pending.bytes > MAX_BATCH_BYTES)) {
-        open.push_back(std::make_shared<Batch>());
-    }
-    std::shared_ptr<Batch> mine = open.back();
-    mine->members.push_back(&pending);
-    mine->bytes += pending.bytes;
-    while (!mine->taken) {
-        if (committing < slotBusy.size()) {
-            Lead(lock);  // the oldest open batch, this caller's own unless an older one still waits
-            continue;
+void GroupCommitStore::Submit(Result<std::vector<rows::Prepared>> prepared, WriteDone done) {
+    if (!prepared) return done(prepared.Code());
+    if (prepared->empty()) return done(Error::Success);
+    auto pending = std::make_unique<Pending>();
+    pending->writes = std::move(*prepared);
+    for (const rows::Prepared& write : pending->writes) pending->bytes += write.bytes;
+    pending->done = std::move(done);
+    {
+        std::lock_guard lock(mutex);
+        if (closing || !open) {
+            pending->result = Error::Unavailable;
+        } else {
+            ++inFlight;
+            queued.push_back(std::move(pending));
         }
-        // Read under the store's lock: a slot freed after it changes the turn, so the wait cannot miss it.
-        const std::uint32_t turn = mine->turn;
+    }
+    if (pending) return pending->done(pending->result);
+    queuedOrStop.notify_one();
+}
+
+void GroupCommitStore::Committer(std::size_t slot) {
+    pthread_setname_np(pthread_self(), "store-commit");
+    std::unique_lock lock(mutex);
+    while (true) {
+        queuedOrStop.wait(lock, [&] { return !queued.empty() || stopping; });
+        if (queued.empty()) return;
+        // Everything queued so far, in order, while it fits one batch.
+        Batch batch;
+        std::size_t bytes = 0;
+        while (!queued.empty() && batch.owned.size() < maxBatch &&
+               (batch.owned.empty() || bytes + queued.front()->bytes <= MAX_BATCH_BYTES)) {
+            bytes += queued.front()->bytes;
+            batch.members.push_back(queued.front().get());
+            batch.owned.push_back(std::move(queued.front()));
+            queued.pop_front();
+        }
+        const bool more = !queued.empty();
         lock.unlock();
-        {
-            std::unique_lock batchLock(mine->mutex);
-            mine->changed.wait(batchLock, [&] { return mine->turn != turn || mine->done; });
+        if (more) queuedOrStop.notify_one();  // another slot may take the rest meanwhile
+        try {
+            CommitBatch(batch.members, slot);
+        } catch (const std::exception& e) {
+            spdlog::error("store: commit failed: {}", e.what());
+            for (Pending* pending : batch.members) pending->result = Error::Storage;
+        }
+        if (flushesLater) {
+            lock.lock();
+            const bool nothingQueued = queued.empty();
+            lock.unlock();
+            bool handedOver = false;
+            {
+                std::lock_guard flushLock(flushMutex);
+                // With nothing behind it there is no next commit to overlap:
+                // flushing here saves the hand-over to the flusher.
+                if (!nothingQueued || flushing || !toFlush.empty()) {
+                    toFlush.push_back(std::move(batch));
+                    handedOver = true;
+                }
+            }
+            if (handedOver) {
+                flushWanted.notify_one();
+            } else {
+                std::vector<Batch> mine;
+                mine.push_back(std::move(batch));
+                FlushAndFinish(mine);
+            }
+        } else {
+            Finish(batch);
         }
         lock.lock();
-        if (mine->taken && committing < slotBusy.size() && !open.empty()) {
-            // Woken for a slot someone else took this batch for: pass the slot on.
-            Wake(*open.front());
-        }
     }
-    lock.unlock();
-    std::unique_lock batchLock(mine->mutex);
-    mine->changed.wait(batchLock, [&] { return mine->done; });
-    return pending.result;
 }
 
-void GroupCommitStore::Wake(Batch& batch) {
-    {
-        std::lock_guard batchLock(batch.mutex);
-        ++batch.turn;
+void GroupCommitStore::Flusher() {
+    pthread_setname_np(pthread_self(), "store-flush");
+    std::unique_lock lock(flushMutex);
+    while (true) {
+        flushWanted.wait(lock, [&] { return !toFlush.empty() || flusherStopping; });
+        if (toFlush.empty()) return;
+        std::vector<Batch> batches = std::move(toFlush);
+        toFlush.clear();
+        flushing = true;
+        lock.unlock();
+        FlushAndFinish(batches);
+        lock.lock();
+        flushing = false;
     }
-    batch.changed.notify_one();
 }
 
-void GroupCommitStore::Lead(std::unique_lock<std::mutex>& lock) {
-    std::size_t slot = 0;
-    while (slotBusy[slot]) ++slot;
-    slotBusy[slot] = true;
-    ++committing;
-    ++leading;
-    std::shared_ptr<Batch> batch = std::move(open.front());
-    open.pop_front();
-    batch->taken = true;
-    lock.unlock();
-    try {
-        CommitBatch(batch->members, slot);
-    } catch (const std::exception& e) {
-        spdlog::error("store: commit failed: {}", e.what());
-        for (Pending* pending : batch->members) pending->result = Error::Storage;
+void GroupCommitStore::FlushAndFinish(std::vector<Batch>& batches) {
+    // One flush covers every batch committed before it began, these among them.
+    const Error persisted = Persist();
+    for (Batch& batch : batches) {
+        if (persisted != Error::Success) {
+            for (Pending* pending : batch.members) {
+                if (pending->result == Error::Success) pending->result = persisted;
+            }
+        }
+        Finish(batch);
     }
-    lock.lock();
-    slotBusy[slot] = false;
-    --committing;
-    if (!open.empty()) Wake(*open.front());  // hand the free slot to one caller of the oldest waiting batch
-    lock.unlock();
-    // The next batch commits while this one waits for its flush to disk.
-    if (const Error persisted = Persist(); persisted != Error::Success) {
-        for (Pending* pending : batch->members) {
-            if (pending->result == Error::Success) pending->result = persisted;
+}
+
+void GroupCommitStore::Finish(Batch& batch) {
+    for (Pending* pending : batch.members) {
+        try {
+            pending->done(pending->result);
+        } catch (const std::exception& e) {
+            spdlog::error("store: a write's acknowledgement failed: {}", e.what());
         }
     }
-    // The members hold the batch, and this leader too until it returns, so it outlives the wake-up.
-    {
-        std::lock_guard batchLock(batch->mutex);
-        batch->done = true;
-    }
-    batch->changed.notify_all();
-    lock.lock();
-    if (--leading == 0 && open.empty()) idle.notify_all();
+    const std::size_t finished = batch.members.size();
+    batch.members.clear();
+    batch.owned.clear();
+    std::lock_guard lock(mutex);
+    inFlight -= finished;
+    if (inFlight == 0) idle.notify_all();
 }
 
 }  // namespace backend

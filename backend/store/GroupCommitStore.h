@@ -1,16 +1,16 @@
 #pragma once
 // The engine-independent half of a tree store: checks and prepares every
-// write in the caller's thread, then commits it by group commit. Callers
-// queue their writes; whenever a writer slot is free, one waiting caller
-// becomes the leader, takes everything queued so far and commits it as one
-// transaction while later callers queue up behind it. Each caller returns
-// once the transaction holding its write is durable, and many callers
-// share one fsync; no thread is handed work, so a lone writer commits at
-// once. SQLite has one slot; a database server can take several, whose
-// commits overlap. An engine supplies the range read and the batch commit.
-// Callers wait on their own batch, not on the store: a commit wakes only
-// the writers it holds, plus one caller of the next batch to lead it, so
-// under load the waiters do not stampede one mutex on every commit.
+// write in the caller's thread, then commits it by group commit. Writes
+// queue up; one committer thread per writer slot takes everything queued so
+// far (up to a batch's limits) and commits it as one transaction while
+// later writes queue behind it, so many writes share one commit and one
+// flush. SQLite has one slot; a database server takes several, whose
+// commits overlap. An engine whose commit leaves the flush to disk for
+// later (SQLite's WAL) gets a flusher thread: it flushes every batch
+// committed so far in one go while the committer already runs the next.
+// A write is acknowledged (its callback runs, or its blocking call returns)
+// only once it is durable. An engine supplies the range read, the batch
+// commit and the flush.
 #include "backend/store/TreeRows.h"
 #include "backend/store/TreeStore.h"
 
@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace backend {
 
@@ -31,52 +32,63 @@ public:
     Result<> SetRaw(std::string_view path, const nlohmann::json& json) override;
     Result<> Remove(std::string_view path) override;
     Result<> Apply(const std::vector<Write>& writes) override;
+    void ApplyAsync(const std::vector<Write>& writes, WriteDone done) override;
     void Close() override;
 
 protected:
-    // One caller's request waiting for its transaction; lives on the caller's stack.
+    // One request waiting for its transaction.
     struct Pending {
         std::vector<rows::Prepared> writes;  // applied in order, all or none
         std::size_t bytes = 0;
         Error result = Error::Success;       // set by CommitBatch
+        WriteDone done;
     };
 
     GroupCommitStore(std::size_t maxPathBytes, std::size_t maxBatch);  // maxPathBytes: longest full path the engine can index
-    void OpenForWrites(std::size_t slots);  // call once the engine is ready; CommitBatch(batch, slot) runs for slot < slots, never two at once on one slot
-    void Drain();  // call first in the engine's destructor: refuses new calls, waits for every write handed in
+    // Call once the engine is ready: starts a committer per slot (CommitBatch(batch, slot) never runs twice at
+    // once on one slot) and, when flushesLater, the flusher that calls Persist.
+    void OpenForWrites(std::size_t slots, bool flushesLater = false);
+    void Drain();  // call first in the engine's destructor: refuses new writes, finishes every one handed in, stops the threads
 
     virtual Result<std::vector<rows::Row>> ReadRows(const std::string& path) = 0;  // the node's own row and its descendants, one snapshot
     virtual void CommitBatch(const std::vector<Pending*>& batch, std::size_t slot) = 0;  // one transaction if it can; sets every Pending's result
-    // Makes every batch committed so far durable, for engines whose commit
-    // leaves the flush to disk for later; runs outside any slot, so the next
-    // batch can commit meanwhile. An engine whose commit is durable keeps this.
+    // Makes every batch committed so far durable, for engines that open with
+    // flushesLater; runs on the flusher thread beside the next commit, or on
+    // the committer when nothing waits behind it (never two at once).
     virtual Error Persist() { return Error::Success; }
 
 private:
-    // Callers whose writes share one transaction; shared by them and its leader.
     struct Batch {
+        std::vector<std::unique_ptr<Pending>> owned;
         std::vector<Pending*> members;
-        std::size_t bytes = 0;
-        bool taken = false;       // a leader has it (under the store's mutex)
-        std::mutex mutex;         // guards turn and done for the waits below
-        std::condition_variable changed;
-        std::uint32_t turn = 0;   // bumped (under both mutexes) when a slot frees for this batch: one member should lead
-        bool done = false;        // committed (or failed); every member's result is set
     };
 
-    Result<> Submit(Result<std::vector<rows::Prepared>> prepared);
-    void Lead(std::unique_lock<std::mutex>& lock);  // commits the oldest open batch on a free slot
-    static void Wake(Batch& batch);                 // under the store's mutex: one member of the batch should lead
+    void Submit(Result<std::vector<rows::Prepared>> prepared, WriteDone done);
+    void Committer(std::size_t slot);
+    void Flusher();
+    void FlushAndFinish(std::vector<Batch>& batches);  // Persist, then acknowledge
+    void Finish(Batch& batch);                         // acknowledges every member
 
     const std::size_t maxPathBytes;
     const std::size_t maxBatch;
+
     std::mutex mutex;
-    std::condition_variable idle;     // the last batch finished: Drain may be waiting for it
-    std::deque<std::shared_ptr<Batch>> open;  // batches still taking writes, oldest first; none taken yet
-    std::vector<bool> slotBusy;       // empty until OpenForWrites
-    std::size_t committing = 0;       // slots busy
-    std::size_t leading = 0;          // batches being committed or persisted
+    std::condition_variable queuedOrStop;
+    std::condition_variable idle;       // the last write in flight finished: Drain may be waiting for it
+    std::deque<std::unique_ptr<Pending>> queued;
+    std::size_t inFlight = 0;           // handed in, not yet acknowledged
+    bool open = false;
     bool closing = false;
+    bool stopping = false;
+
+    std::vector<std::thread> committers;
+    bool flushesLater = false;
+    std::mutex flushMutex;
+    std::condition_variable flushWanted;
+    std::vector<Batch> toFlush;
+    bool flushing = false;  // the flusher is in Persist
+    bool flusherStopping = false;
+    std::thread flusher;
 };
 
 }  // namespace backend

@@ -17,13 +17,18 @@ namespace {
 constexpr int BUSY_TIMEOUT_MS = 10000;  // another process (an operator's "get") may hold the file briefly
 constexpr std::size_t MAX_BATCH = 512;
 constexpr std::size_t MAX_IDLE_READERS = 32;
-// Flushes of the WAL that may run at once; each covers every commit that
-// finished before it began, so a few in flight keep a late writer from
-// waiting out a whole flush that started just before its commit.
-constexpr int MAX_SYNCS = 4;
 // WAL frames (pages) after which the checkpoint thread copies them back;
 // SQLite's own automatic checkpoint would do it inside a commit instead.
 constexpr int CHECKPOINT_FRAMES = 1000;
+// Under a steady stream of commits the checkpoint thread never sees the WAL
+// whole, so SQLite can never start it again from the beginning and it grows
+// without end (and every read gets slower). Past this many frames the writer
+// itself checkpoints between two commits: the thread has already copied most
+// pages, so this catches up on the last few and lets the next commit restart
+// the WAL.
+constexpr int RESTART_FRAMES = 8192;
+// The WAL file is cut back to this once restarted.
+constexpr const char* WAL_SIZE_LIMIT = "PRAGMA journal_size_limit=16777216";
 
 // Every path is bound as a parameter; no SQL text is ever built from input.
 constexpr const char* SCHEMA =
@@ -183,12 +188,13 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
     auto checkpoint = std::make_unique<Connection>();
     if (!checkpoint->Open(file, false) || !checkpoint->Exec("PRAGMA synchronous=FULL")) return Error::Unavailable;
     store->checkpointConnection = std::move(checkpoint);
-    if (!writer->Exec("PRAGMA wal_autocheckpoint=0")) return Error::Unavailable;
+    if (!writer->Exec("PRAGMA wal_autocheckpoint=0") || !writer->Exec(WAL_SIZE_LIMIT)) return Error::Unavailable;
     sqlite3_wal_hook(
         writer->db,
         [](void* self, sqlite3*, const char*, int frames) {
+            auto& store = *static_cast<SqliteTreeStore*>(self);
+            store.walFrames = frames;
             if (frames >= CHECKPOINT_FRAMES) {
-                auto& store = *static_cast<SqliteTreeStore*>(self);
                 {
                     std::lock_guard lock(store.checkpointMutex);
                     store.walLong = true;
@@ -215,7 +221,7 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
     store->idleReaders.push_back(std::move(reader));
 
     store->checkpointer = std::thread([raw = store.get()] { raw->Checkpoints(); });
-    store->OpenForWrites(1);  // SQLite has one writer at a time anyway
+    store->OpenForWrites(1, true);  // SQLite has one writer at a time anyway; its commits are flushed later
     return std::unique_ptr<TreeStore>(std::move(store));
 }
 
@@ -323,34 +329,29 @@ void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_
             for (Pending* pending : batch) pending->result = RunTransaction({pending}) ? Error::Success : Error::Storage;
         }
     }
-    std::lock_guard lock(syncMutex);
-    ++committedBatches;
+    if (walFrames >= RESTART_FRAMES) {
+        // Between two commits, so nothing is appended meanwhile; a reader on
+        // an older snapshot may still hold some frames back (BUSY), and the
+        // next commit tries again.
+        const int rc = sqlite3_wal_checkpoint_v2(writerConnection->db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                                 nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+            spdlog::warn("store: SQLite checkpoint failed: {}", sqlite3_errmsg(writerConnection->db));
+        }
+        walFrames = 0;
+    }
 }
 
 Error SqliteTreeStore::Persist() {
-    std::unique_lock lock(syncMutex);
-    const std::uint64_t mine = committedBatches;  // the caller's batch is among these
-    while (syncedBatches < mine && !syncFailed) {
-        if (syncing >= MAX_SYNCS) {
-            synced.wait(lock);
-            continue;
-        }
-        ++syncing;
-        const std::uint64_t covered = committedBatches;
-        lock.unlock();
-        const bool ok = ::fdatasync(walFile) == 0;
-        const int problem = errno;
-        lock.lock();
-        --syncing;
-        if (ok) {
-            syncedBatches = std::max(syncedBatches, covered);
-        } else {
-            spdlog::error("store: flushing the SQLite WAL failed: {}", std::strerror(problem));
-            syncFailed = true;
-        }
-        synced.notify_all();
+    // Only the flusher calls this, after the commits it acknowledges have
+    // returned: one flush of the WAL covers them all.
+    if (syncFailed) return Error::Storage;
+    if (::fdatasync(walFile) != 0) {
+        spdlog::error("store: flushing the SQLite WAL failed: {}", std::strerror(errno));
+        syncFailed = true;  // a failed flush may have dropped data: nothing is acknowledged after it
+        return Error::Storage;
     }
-    return syncFailed ? Error::Storage : Error::Success;
+    return Error::Success;
 }
 
 }  // namespace backend

@@ -1,6 +1,6 @@
 #pragma once
 // The tree on a SQLite file: WAL journal, one writer connection used by
-// whichever caller leads the current group commit, and a pool of reader
+// the group commit's committer thread, and a pool of reader
 // connections that never wait for the writer. A write is acknowledged only
 // once the WAL holding it is flushed to disk (it survives a crash or power
 // cut), but that flush runs after the commit, outside the writer: the next
@@ -47,12 +47,8 @@ private:
     std::vector<std::unique_ptr<Connection>> idleReaders;
 
     int walFile = -1;  // the WAL, opened by us only to flush it
-    std::mutex syncMutex;
-    std::condition_variable synced;
-    std::uint64_t committedBatches = 0;  // batches whose commit has returned
-    std::uint64_t syncedBatches = 0;     // of those, the ones known to be on disk
-    int syncing = 0;                     // flushes running
-    bool syncFailed = false;             // a failed flush may have dropped data: nothing is acknowledged after it
+    bool syncFailed = false;  // flusher thread only
+    int walFrames = 0;        // frames in the WAL after the last commit; committer thread only
 
     std::unique_ptr<Connection> checkpointConnection;
     std::mutex checkpointMutex;

@@ -5,11 +5,13 @@
 // engines sit behind this interface (SQLite for the embedded cloud and the
 // default server, PostgreSQL for scale-out); both group concurrent writes
 // into shared durable commits. Every call is thread-safe and blocks until
-// its transaction is committed (writes) or its snapshot is taken (reads).
+// its transaction is committed (writes) or its snapshot is taken (reads),
+// except ApplyAsync, which answers through its callback.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +85,11 @@ struct Write {
     std::variant<Remove, Value, nlohmann::json> change;   // a leaf, a raw subtree (null or {} removes), or removal
 };
 
+// Called once with a write's outcome, when it is durable or refused; on a
+// store thread (or at once on the caller's, when refused before queueing).
+// It must be quick and must not wait for the store.
+using WriteDone = std::function<void(Error)>;
+
 class TreeStore {
 public:
     virtual ~TreeStore() = default;
@@ -92,6 +99,9 @@ public:
     virtual Result<> SetRaw(std::string_view path, const nlohmann::json& json) = 0;  // replaces the node by the subtree; null or {} removes it
     virtual Result<> Remove(std::string_view path) = 0;  // deletes the node and its subtree; absent is fine
     virtual Result<> Apply(const std::vector<Write>& writes) = 0;  // several changes in order, in one transaction: all or none
+    // Apply without waiting: done gets the result. For callers that serve
+    // many requests from one thread; the default waits for Apply.
+    virtual void ApplyAsync(const std::vector<Write>& writes, WriteDone done) { done(Apply(writes).Code()); }
     virtual void Close() = 0;  // finishes writes already handed in; later calls answer Error::Unavailable
 };
 

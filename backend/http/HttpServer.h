@@ -1,0 +1,114 @@
+#pragma once
+// A small HTTP/1.1 server: a few epoll loops own the connections
+// (keep-alive, pipelined requests answered in order, one write per answer
+// where the socket takes it), and each route says where its handler runs:
+// on the loop, for quick work or work that answers later from another
+// thread (a write waiting for its group commit), or on a pool of worker
+// threads, for work that blocks. An answer may be given from any thread;
+// the loop that owns the connection sends it. Bodies need a Content-Length
+// (chunked bodies are refused), as every client of ours sends.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace backend::http {
+
+struct Request {
+    std::string method;
+    std::string path;   // percent-decoded, without the query
+    std::string query;  // as sent, after '?'
+    std::string rest;   // for a prefix route: the path after the prefix and its '/'
+    std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+    std::string body;
+
+    const std::string* Header(std::string_view lowerName) const;    // the first such header, or null
+    std::optional<std::string> Param(std::string_view name) const;  // the first such query parameter, decoded
+};
+
+struct Response {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+class Loop;
+
+// Sends the answer to one request; give it exactly once, from any thread.
+// A connection that has gone meanwhile drops the answer.
+class Reply {
+public:
+    Reply() = default;
+    Reply(Reply&& other) noexcept;
+    Reply& operator=(Reply&& other) noexcept;
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    ~Reply();  // an answer never given becomes a 500, so the client is not left
+               // waiting
+
+    void operator()(Response response);
+
+private:
+    friend class Loop;
+    Reply(Loop* loop, std::uint64_t connection) : loop(loop), connection(connection) {}
+    Loop* loop = nullptr;
+    std::uint64_t connection = 0;
+};
+
+using Handler = std::function<void(Request&, Reply)>;
+enum class Runs { OnLoop, OnWorker };
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0;              // 0: the system picks a free port; Bind() tells which
+    std::size_t loops = 4;     // event loops, each a thread owning its connections
+    std::size_t workers = 32;  // threads for handlers that block
+    int keepAliveSeconds = 5;  // an idle connection (or one stuck mid-request) is closed after this
+    std::size_t maxBodyBytes = 16 * 1024 * 1024;
+    std::size_t maxTargetBytes = 8 * 1024;
+    std::size_t maxHeaderBytes = 64 * 1024;
+};
+
+class Server {
+public:
+    explicit Server(Options options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Routes, set before Run. An exact route matches its path; a prefix
+    // route matches the prefix itself and anything under "prefix/".
+    void Exact(std::string method, std::string path, Runs runs, Handler handler);
+    void Prefix(std::string method, std::string prefix, Runs runs, Handler handler);
+    // The body of an answer the server gives by itself (no route 404, wrong
+    // method 405, malformed 400, too large 413/414/431, unsupported 501, a
+    // handler that threw or never answered 500).
+    void OnError(std::function<Response(int status)> body);
+    // Called on the loop after each answer is queued; never given headers or
+    // bodies.
+    void OnLog(
+        std::function<void(std::string_view method, std::string_view path, int status, std::chrono::microseconds took)>
+            log);
+
+    void Worker(std::function<void()> task);  // runs a task on the worker pool (a loop
+                                              // handler that finds it must block)
+
+    int Bind();   // listens; the port, or -1 when the address cannot be bound
+    void Run();   // serves until Stop(); returns once every request taken has been
+                  // answered and sent
+    void Stop();  // any thread: stop accepting, close idle connections, let
+                  // running requests finish
+
+    struct Shared;
+
+private:
+    std::unique_ptr<Shared> shared;
+};
+
+}  // namespace backend::http
