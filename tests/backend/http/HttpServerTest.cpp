@@ -1,0 +1,313 @@
+// The HTTP server on a loopback port, spoken to over raw sockets, so every
+// byte the client sends and gets is the test's own.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "backend/http/HttpServer.h"
+#include "tests/support/Wait.h"
+
+using namespace backend::http;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+// A blocking socket with a read timeout, so a missing answer fails the test instead of hanging it.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval timeout{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(fd); }
+
+    bool Send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes.remove_prefix(static_cast<size_t>(sent));
+        }
+        return true;
+    }
+
+    // The next whole answer, or status 0 when the connection ended first.
+    Answer Next() {
+        while (true) {
+            const size_t blank = buffer.find("\r\n\r\n");
+            if (blank != std::string::npos) {
+                Answer answer;
+                answer.head = buffer.substr(0, blank + 2);
+                answer.status = std::atoi(answer.head.c_str() + 9);
+                size_t length = 0;
+                if (const size_t at = answer.head.find("Content-Length: "); at != std::string::npos) {
+                    length = std::stoul(answer.head.substr(at + 16));
+                }
+                if (buffer.size() >= blank + 4 + length) {
+                    answer.body = buffer.substr(blank + 4, length);
+                    buffer.erase(0, blank + 4 + length);
+                    return answer;
+                }
+            }
+            if (!Read()) return {};
+        }
+    }
+
+    bool Closed() { return buffer.empty() && !Read(); }  // true once the server has closed its side
+
+    bool connected = false;
+
+private:
+    bool Read() {
+        char chunk[65536];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return false;
+        buffer.append(chunk, static_cast<size_t>(got));
+        return true;
+    }
+
+    int fd = -1;
+    std::string buffer;
+};
+
+class HttpServerTest : public testing::Test {
+protected:
+    void Start(Options options = {}) {
+        options.loops = 2;
+        options.workers = 2;
+        server = std::make_unique<Server>(options);
+        server->OnError([](int status) { return Response{status, "application/json", "{\"refused\":" + std::to_string(status) + "}"}; });
+        // Echoes what it was given, so each test can see how the request was read.
+        server->Prefix("POST", "/echo", Runs::OnLoop, [](Request& req, Reply reply) {
+            reply({200, "text/plain", req.rest + "|" + req.body + "|" + req.Param("q").value_or("-")});
+        });
+        server->Prefix("GET", "/echo", Runs::OnWorker, [](Request& req, Reply reply) {
+            reply({200, "text/plain", req.rest + "|" + req.Param("q").value_or("-")});
+        });
+        // Holds its answer until the test gives it, from the test's thread.
+        server->Exact("GET", "/later", Runs::OnLoop, [this](Request&, Reply reply) {
+            std::lock_guard lock(heldMutex);
+            held.push_back(std::move(reply));
+        });
+        server->Exact("GET", "/forgotten", Runs::OnLoop, [](Request&, Reply) {});
+        server->Exact("GET", "/throws", Runs::OnWorker, [](Request&, Reply) { throw std::runtime_error("boom"); });
+        port = server->Bind();
+        ASSERT_GT(port, 0);
+        runner = std::thread([this] {
+            server->Run();
+            stopped = true;
+        });
+    }
+    void TearDown() override {
+        if (!server) return;
+        server->Stop();
+        if (runner.joinable()) runner.join();
+    }
+
+    size_t Held() {
+        std::lock_guard lock(heldMutex);
+        return held.size();
+    }
+    void Answer(size_t index, std::string body) {
+        std::lock_guard lock(heldMutex);
+        held[index]({200, "text/plain", std::move(body)});
+    }
+
+    std::unique_ptr<Server> server;
+    int port = 0;
+    std::thread runner;
+    std::atomic<bool> stopped{false};
+    std::mutex heldMutex;
+    std::vector<Reply> held;
+};
+
+std::string Post(std::string_view target, std::string_view body, std::string_view extra = "") {
+    return std::string("POST ") + std::string(target) + " HTTP/1.1\r\nHost: x\r\n" + std::string(extra) +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrderOnOneConnection) {
+    Start();
+    RawClient client(port);
+    ASSERT_TRUE(client.connected);
+    // A worker route between two loop routes: the second loop request must still wait its turn.
+    ASSERT_TRUE(client.Send(Post("/echo/a", "one") + "GET /echo/b?q=x%20y+z HTTP/1.1\r\n\r\n" + Post("/echo/c", "")));
+    EXPECT_EQ(client.Next().body, "a|one|-");
+    EXPECT_EQ(client.Next().body, "b|x y z");
+    EXPECT_EQ(client.Next().body, "c||-");
+}
+
+TEST_F(HttpServerTest, ARequestArrivingByteByByteIsReadWhole) {
+    Start();
+    RawClient client(port);
+    const std::string request = Post("/echo/%41%2fb?q=1", "{\"k\": 1}");
+    for (const char c : request) ASSERT_TRUE(client.Send(std::string_view(&c, 1)));
+    const auto answer = client.Next();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "A/b|{\"k\": 1}|1");  // the path is decoded; the body is as sent
+    // Still usable afterwards.
+    ASSERT_TRUE(client.Send(Post("/echo/again", "2")));
+    EXPECT_EQ(client.Next().body, "again|2|-");
+}
+
+TEST_F(HttpServerTest, RequestsItWillNotServeGetAClearRefusal) {
+    Start();
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+        bool stillOpen;  // the connection stays in step with the client
+    };
+    const Case cases[] = {
+        {"no route", "GET /nowhere HTTP/1.1\r\n\r\n", 404, true},
+        {"route without that method", "DELETE /echo/x HTTP/1.1\r\n\r\n", 405, true},
+        {"prefix is not a word prefix", "POST /echoes HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404, true},
+        {"garbled request line", "GARBLED\r\n\r\n", 400, false},
+        {"unknown version", "GET /echo HTTP/2.0\r\n\r\n", 400, false},
+        {"target that is not a path", "GET echo HTTP/1.1\r\n\r\n", 400, false},
+        {"broken escape", "GET /echo/%zz HTTP/1.1\r\n\r\n", 400, false},
+        {"header without colon", "GET /echo HTTP/1.1\r\nNoColon\r\n\r\n", 400, false},
+        {"folded header", "GET /echo HTTP/1.1\r\nA: b\r\n c\r\n\r\n", 400, false},
+        {"bad length", "POST /echo HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", 400, false},
+        {"two lengths", "POST /echo HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400, false},
+        {"chunked body", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501, false},
+        {"target over 8 KB", "GET /" + std::string(8200, 'a') + " HTTP/1.1\r\n\r\n", 414, false},
+        {"head over 64 KB", "GET /echo HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", 431, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient client(port);
+        ASSERT_TRUE(client.Send(c.request));
+        const auto answer = client.Next();
+        EXPECT_EQ(answer.status, c.status) << answer.head;
+        EXPECT_EQ(answer.body, "{\"refused\":" + std::to_string(c.status) + "}");
+        if (c.stillOpen) {
+            ASSERT_TRUE(client.Send(Post("/echo/next", "")));
+            EXPECT_EQ(client.Next().status, 200);
+        } else {
+            EXPECT_NE(answer.head.find("Connection: close"), std::string::npos);
+            EXPECT_TRUE(client.Closed());
+        }
+    }
+}
+
+TEST_F(HttpServerTest, ABodyOverTheLimitIsRefusedReadAndThrownAway) {
+    Options options;
+    options.maxBodyBytes = 1000;
+    Start(options);
+    RawClient client(port);
+    ASSERT_TRUE(client.Send(Post("/echo/big", std::string(1001, 'x')) + Post("/echo/small", std::string(1000, 'y'))));
+    EXPECT_EQ(client.Next().status, 413);
+    const auto next = client.Next();  // the refused body did not leak into the next request
+    EXPECT_EQ(next.status, 200);
+    EXPECT_EQ(next.body, "small|" + std::string(1000, 'y') + "|-");
+
+    // A client that waits for leave to send hears the refusal before sending anything.
+    RawClient waiting(port);
+    ASSERT_TRUE(waiting.Send("POST /echo HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5000\r\n\r\n"));
+    EXPECT_EQ(waiting.Next().status, 413);
+    RawClient allowed(port);
+    ASSERT_TRUE(allowed.Send("POST /echo/ok HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n"));
+    EXPECT_EQ(allowed.Next().status, 100);
+    ASSERT_TRUE(allowed.Send("hi"));
+    EXPECT_EQ(allowed.Next().body, "ok|hi|-");
+}
+
+TEST_F(HttpServerTest, ConnectionsCloseWhenTheClientAsks) {
+    Start();
+    {
+        RawClient client(port);
+        ASSERT_TRUE(client.Send(Post("/echo/x", "", "Connection: close\r\n")));
+        const auto answer = client.Next();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_NE(answer.head.find("Connection: close"), std::string::npos);
+        EXPECT_TRUE(client.Closed());
+    }
+    {
+        RawClient old(port);  // HTTP/1.0 closes unless asked to keep alive
+        ASSERT_TRUE(old.Send("GET /echo/x HTTP/1.0\r\n\r\n"));
+        EXPECT_EQ(old.Next().status, 200);
+        EXPECT_TRUE(old.Closed());
+    }
+    {
+        RawClient old(port);
+        ASSERT_TRUE(old.Send("GET /echo/x HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+        const auto answer = old.Next();
+        EXPECT_NE(answer.head.find("Connection: keep-alive"), std::string::npos);
+        ASSERT_TRUE(old.Send("GET /echo/y HTTP/1.0\r\n\r\n"));
+        EXPECT_EQ(old.Next().body, "y|-");
+    }
+}
+
+TEST_F(HttpServerTest, AnswersComeFromAnyThreadAndAForgottenOneIsA500) {
+    Start();
+    RawClient first(port), second(port);
+    ASSERT_TRUE(first.Send("GET /later HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return Held() == 1; }, 10));
+    ASSERT_TRUE(second.Send("GET /later HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return Held() == 2; }, 10));
+    std::thread([&] { Answer(1, "second"); }).join();
+    EXPECT_EQ(second.Next().body, "second");
+    Answer(0, "first");
+    EXPECT_EQ(first.Next().body, "first");
+
+    ASSERT_TRUE(first.Send("GET /forgotten HTTP/1.1\r\n\r\nGET /throws HTTP/1.1\r\n\r\nGET /echo/z HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(first.Next().status, 500);
+    EXPECT_EQ(first.Next().status, 500);
+    EXPECT_EQ(first.Next().body, "z|-");  // and the connection goes on
+}
+
+TEST_F(HttpServerTest, StopLetsARunningRequestFinishAndClosesIdleConnections) {
+    Start();
+    RawClient idle(port), busy(port);
+    ASSERT_TRUE(idle.Send(Post("/echo/warm", "")));
+    ASSERT_EQ(idle.Next().status, 200);
+    ASSERT_TRUE(busy.Send("GET /later HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return Held() == 1; }, 10));
+
+    server->Stop();
+    EXPECT_TRUE(idle.Closed());
+    EXPECT_FALSE(stopped) << "Run returned with a request still running";
+    Answer(0, "finished");
+    const auto answer = busy.Next();
+    EXPECT_EQ(answer.body, "finished");
+    EXPECT_NE(answer.head.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(busy.Closed());
+    EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 10));
+    RawClient late(port);
+    EXPECT_FALSE(late.connected);
+}
+
+TEST_F(HttpServerTest, AnAnswerForAClientThatLeftIsDropped) {
+    Start();
+    {
+        RawClient gone(port);
+        ASSERT_TRUE(gone.Send("GET /later HTTP/1.1\r\n\r\n"));
+        ASSERT_TRUE(WaitUntil([&] { return Held() == 1; }, 10));
+    }
+    RawClient other(port);  // the loop notices the hang-up while serving others
+    ASSERT_TRUE(other.Send(Post("/echo/x", "")));
+    EXPECT_EQ(other.Next().status, 200);
+    Answer(0, "nobody hears this");
+    ASSERT_TRUE(other.Send(Post("/echo/y", "")));
+    EXPECT_EQ(other.Next().body, "y||-");
+}
+
+}  // namespace
