@@ -1,6 +1,12 @@
 // Tree store throughput: durable per-key SetValue from 1, 16 and 64 threads
 // (group commit at work: the single-thread figure is one fsync per write),
-// and Read of a whole player record.
+// Read of a whole player record, and latency at a fixed rate: one write per
+// millisecond spread over 16 threads, each timed from its scheduled moment
+// (so a stall also counts against the writes queued behind it), the store
+// alone without HTTP in front.
+// TREE_BENCH_TRACE=FILE appends each fixed-rate write as "engine scheduled_ms
+// latency_ms" after a line "# engine start <Unix time>", to see whether the
+// tail is periodic or bunched, and to match it with the database's log.
 // SQLite always (a file in a temporary folder); PostgreSQL too when
 // SCRATCH_TEST_PG names a cluster (a fresh schema, dropped at the end).
 //   build/<dir>/bench/bench_TreeStoreBench [--benchmark_filter=...]
@@ -10,11 +16,17 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,12 +97,63 @@ void ReadPlayerRecord(benchmark::State& state, backend::TreeStore* store) {
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr int FIXED_RATE_THREADS = 16;
+constexpr auto FIXED_RATE_PERIOD = std::chrono::microseconds(1000);  // the whole store's rate: 1,000 writes/s
+
+// Open loop: write n is due at start + n periods and goes to thread
+// n % 16, so each thread writes every 16 ms; a write that is late delays
+// its thread's next ones, and their latency counts from when they were due.
+void FixedRate(benchmark::State& state, backend::TreeStore* store, std::string engine) {
+    using Clock = std::chrono::steady_clock;
+    const char* tracePath = std::getenv("TREE_BENCH_TRACE");
+    for (auto _ : state) {
+        const auto seconds = std::chrono::duration<double>(state.range(0));
+        const int total = static_cast<int>(seconds / FIXED_RATE_PERIOD);
+        std::vector<double> due(total), latency(total);  // milliseconds
+        std::atomic<int> errors = 0;
+        const Clock::time_point start = Clock::now() + std::chrono::milliseconds(20);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < FIXED_RATE_THREADS; ++t) {
+            threads.emplace_back([&, t] {
+                const std::string base = "user-public/rate" + std::to_string(t) + "/stats/k";
+                for (int n = t; n < total; n += FIXED_RATE_THREADS) {
+                    const Clock::time_point scheduled = start + n * FIXED_RATE_PERIOD;
+                    std::this_thread::sleep_until(scheduled);
+                    if (!store->SetValue(base + std::to_string(n % 12), std::int32_t{n})) ++errors;
+                    due[n] = std::chrono::duration<double, std::milli>(scheduled - start).count();
+                    latency[n] = std::chrono::duration<double, std::milli>(Clock::now() - scheduled).count();
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (tracePath != nullptr) {
+            std::ofstream trace(tracePath, std::ios::app);
+            const auto wallStart = std::chrono::system_clock::now() - (Clock::now() - start);
+            trace << "# " << engine << " start " << std::fixed
+                  << std::chrono::duration<double>(wallStart.time_since_epoch()).count() << std::defaultfloat << '\n';
+            for (int n = 0; n < total; ++n) trace << engine << ' ' << due[n] << ' ' << latency[n] << '\n';
+        }
+        std::vector<double> sorted = latency;
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))]; };
+        state.counters["p50_ms"] = at(0.50);
+        state.counters["p99_ms"] = at(0.99);
+        state.counters["p999_ms"] = at(0.999);
+        state.counters["max_ms"] = sorted.back();
+        state.counters["errors"] = errors.load();
+        state.SetItemsProcessed(total);
+    }
+}
+
 void Register(const std::string& engine, backend::TreeStore* store) {
     if (!store->SetRaw("players/u1", PlayerRecord())) std::exit(1);
     benchmark::RegisterBenchmark((engine + "/SetValue").c_str(), SetValuePerKey, store)
         ->Threads(1)->Threads(16)->Threads(64)->UseRealTime()->MinTime(2.0);
     benchmark::RegisterBenchmark((engine + "/ReadPlayerRecord").c_str(), ReadPlayerRecord, store)
         ->Threads(1)->Threads(16)->UseRealTime();
+    benchmark::RegisterBenchmark((engine + "/FixedRate1000").c_str(), FixedRate, store, engine)
+        ->Arg(5)->ArgName("seconds")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -290,12 +290,18 @@ std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool w
                               " ELSE pg_advisory_xact_lock_shared(k) END"
                               " FROM unnest($1, $2) WITH ORDINALITY AS t(k, x, n) ORDER BY n) AS taken",
                               {OID_INT8_ARRAY, OID_BOOL_ARRAY}) ||
+            // A write replaces the node's subtree; rows it writes again are
+            // kept here and overwritten below, so that setting a leaf that
+            // exists is an update in place (a HOT update: no new index
+            // entry, no dead row for vacuum) instead of a delete and insert.
             !PrepareStatement(conn, "delete_node",
-                              "DELETE FROM tree_leaves WHERE path = ANY($1) OR (path >= $2 AND path < $3)",
-                              {OID_BYTEA_ARRAY, OID_BYTEA, OID_BYTEA}) ||
+                              "DELETE FROM tree_leaves WHERE (path = ANY($1) OR (path >= $2 AND path < $3))"
+                              " AND path <> ALL($4)",
+                              {OID_BYTEA_ARRAY, OID_BYTEA, OID_BYTEA, OID_BYTEA_ARRAY}) ||
             !PrepareStatement(conn, "delete_all", "DELETE FROM tree_leaves", {}) ||
-            !PrepareStatement(conn, "insert_leaves",
-                              "INSERT INTO tree_leaves (path, kind, value) SELECT * FROM unnest($1, $2, $3)",
+            !PrepareStatement(conn, "write_leaves",
+                              "INSERT INTO tree_leaves (path, kind, value) SELECT * FROM unnest($1, $2, $3)"
+                              " ON CONFLICT (path) DO UPDATE SET kind = excluded.kind, value = excluded.value",
                               {OID_BYTEA_ARRAY, OID_INT2_ARRAY, OID_BYTEA_ARRAY}))
             return nullptr;
     } else {
@@ -392,6 +398,8 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std:
         pipeline.SendPrepared("lock_nodes", lock);
         for (const Pending* pending : batch) {
             for (const rows::Prepared& write : pending->writes) {
+                std::string paths =
+                    BinaryArray(OID_BYTEA, write.rows.size(), [&](std::size_t i) { return write.rows[i].path; });
                 if (write.path.empty()) {
                     Params none;
                     pipeline.SendPrepared("delete_all", none);
@@ -402,15 +410,16 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std:
                     }));
                     remove.Add(rows::RangeLow(write.path));
                     remove.Add(rows::RangeHigh(write.path));
+                    remove.Add(paths);
                     pipeline.SendPrepared("delete_node", remove);
                 }
                 if (write.rows.empty()) continue;
                 Params insert;
-                insert.Add(BinaryArray(OID_BYTEA, write.rows.size(), [&](std::size_t i) { return write.rows[i].path; }));
+                insert.Add(std::move(paths));
                 insert.Add(BinaryArray(OID_INT2, write.rows.size(),
                                        [&](std::size_t i) { return Int2(static_cast<int>(write.rows[i].kind)); }));
                 insert.Add(BinaryArray(OID_BYTEA, write.rows.size(), [&](std::size_t i) { return write.rows[i].value; }));
-                pipeline.SendPrepared("insert_leaves", insert);
+                pipeline.SendPrepared("write_leaves", insert);
             }
         }
         pipeline.SendText("COMMIT");

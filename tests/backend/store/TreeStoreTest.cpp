@@ -148,6 +148,12 @@ TEST_P(TreeStoreTest, SettingANodeReplacesItsWholeSubtree) {
     Set("a", json::parse(R"({"x": 1, "y": {"z": 2, "w": 3}})"));
     Set("b", "sibling");
 
+    // Leaves written again change in place (kind too); the others go.
+    Set("a", json::parse(R"({"x": "one", "y": {"z": 5}})"));
+    ExpectSameJson(json::parse(R"({"x": "one", "y": {"z": 5}})"), Read("a"));
+    ASSERT_TRUE(store->Apply({Write{"a/y/z", Value{6}}, Write{"a", json::parse(R"({"y": {"z": 7}, "x": true})")}}));
+    ExpectSameJson(json::parse(R"({"x": true, "y": {"z": 7}})"), Read("a"));
+
     Set("a", json::parse(R"({"v": 4})"));
     ExpectSameJson(json::parse(R"({"v": 4})"), Read("a"));
 
