@@ -29,10 +29,17 @@ start_test_postgres() {
     echo "test: initdb failed (see $dir/initdb.log); PostgreSQL tests will be skipped" >&2
     return 0
   fi
-  # fsync stays on: the store tests check durable commits. Parallel ctest
-  # runs open many connections at once.
-  if ! "${runas[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w \
-      -o "-k $sockdir -c listen_addresses='' -c fsync=on -c max_connections=400" start >/dev/null; then
+  # Commits stay durable (fsync, synchronous_commit and full_page_writes
+  # on): the store tests check durable commits. Parallel ctest runs open
+  # many connections at once. A fresh cluster has no old WAL files to
+  # recycle, so it creates one every 16 MB of WAL, and zero-filling it
+  # (16 MB written and flushed while every commit waits) stalled all
+  # writers for about 30 ms each time under load; without the zeroes a new
+  # file is made at once, and each commit's flush still covers the blocks
+  # it allocates.
+  local options="-k $sockdir -c listen_addresses='' -c fsync=on -c synchronous_commit=on -c full_page_writes=on"
+  options+=" -c wal_init_zero=off -c max_connections=400"
+  if ! "${runas[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -o "$options" start >/dev/null; then
     echo "test: PostgreSQL did not start (see $dir/log); PostgreSQL tests will be skipped" >&2
     return 0
   fi
