@@ -74,6 +74,31 @@ void BM_StampAndReadFraction_Stroke(benchmark::State& state) {
 }
 BENCHMARK(BM_StampAndReadFraction_Stroke)->Arg(100)->Arg(150)->Arg(300)->Unit(benchmark::kMicrosecond);
 
+// The same stroke as the game draws it: one EraseLine a frame, here four
+// stamps (what the auto-scratch's strokes lay down in a frame), then the
+// fraction is read. Shown per stamp.
+void BM_StampAndReadFraction_StrokeByLines(benchmark::State& state) {
+    constexpr int STAMPS = 4;
+    FullScreenCover cover(BrushScaleArg(state));
+    const float radius = cover.surface->Brush().radius * BrushScaleArg(state);
+    int64_t i = 0;
+    for (auto _ : state) {
+        const Vec2 a = StrokePoint(i, radius), b = StrokePoint(i + STAMPS - 1, radius);
+        if (a.y == b.y) {
+            cover.surface->EraseLine(a, b);  // stamps at exactly the stroke's points
+        } else {
+            for (int k = 0; k < STAMPS; ++k) cover.surface->EraseAt(StrokePoint(i + k, radius));  // the turn at a row's end
+        }
+        i += STAMPS;
+        benchmark::DoNotOptimize(cover.surface->ErasedFraction());
+        KeepMostlyCovered(state, cover);
+    }
+    state.counters["brush_radius_px"] = radius;
+    state.counters["time_per_stamp"] =
+        benchmark::Counter(STAMPS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StampAndReadFraction_StrokeByLines)->Arg(100)->Arg(150)->Arg(300)->Unit(benchmark::kMicrosecond);
+
 void BM_StampAndReadFraction_Scattered(benchmark::State& state) {
     FullScreenCover cover(BrushScaleArg(state));
     int64_t i = 0;
