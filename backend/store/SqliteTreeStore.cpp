@@ -194,7 +194,12 @@ Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file
         [](void* self, sqlite3*, const char*, int frames) {
             auto& store = *static_cast<SqliteTreeStore*>(self);
             store.walFrames = frames;
-            if (frames >= CHECKPOINT_FRAMES) {
+            // Once per CHECKPOINT_FRAMES new frames: the WAL stays long until
+            // the next commit after a checkpoint restarts it, and asking on
+            // every commit meanwhile would checkpoint (and fsync) for nothing.
+            if (frames < store.framesAsked) store.framesAsked = 0;
+            if (frames - store.framesAsked >= CHECKPOINT_FRAMES) {
+                store.framesAsked = frames;
                 {
                     std::lock_guard lock(store.checkpointMutex);
                     store.walLong = true;

@@ -49,6 +49,7 @@ private:
     int walFile = -1;  // the WAL, opened by us only to flush it
     bool syncFailed = false;  // flusher thread only
     int walFrames = 0;        // frames in the WAL after the last commit; committer thread only
+    int framesAsked = 0;      // WAL frames when a checkpoint was last asked for; committer thread only
 
     std::unique_ptr<Connection> checkpointConnection;
     std::mutex checkpointMutex;
