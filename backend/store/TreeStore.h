@@ -100,7 +100,9 @@ public:
     virtual Result<> Remove(std::string_view path) = 0;  // deletes the node and its subtree; absent is fine
     virtual Result<> Apply(const std::vector<Write>& writes) = 0;  // several changes in order, in one transaction: all or none
     // Apply without waiting: done gets the result. For callers that serve
-    // many requests from one thread; the default waits for Apply.
+    // many requests from one thread; the default waits for Apply. Like the
+    // writes of concurrent callers, writes handed in before an earlier one
+    // is answered may be applied in either order.
     virtual void ApplyAsync(const std::vector<Write>& writes, WriteDone done) { done(Apply(writes).Code()); }
     virtual void Close() = 0;  // finishes writes already handed in; later calls answer Error::Unavailable
 };

@@ -496,6 +496,40 @@ TEST_P(TreeStoreTest, CloseFinishesWritesHandedInAndRefusesLaterOnes) {
     EXPECT_GE(found, 50);
 }
 
+// The way the server writes: one thread hands in many writes without
+// waiting. Each answer comes exactly once, and Close waits for every write
+// already handed in.
+TEST_P(TreeStoreTest, AsyncWritesAreEachAnsweredOnceAndCloseWaitsForThem) {
+    constexpr int WRITES = 300;
+    std::mutex mutex;
+    std::vector<int> answers(WRITES, 0);
+    std::vector<Error> results(WRITES, Error::Storage);
+    for (int i = 0; i < WRITES; ++i) {
+        store->ApplyAsync({Write{"async/" + std::to_string(i), backend::Value{i}}}, [&, i](Error result) {
+            std::lock_guard lock(mutex);
+            ++answers[i];
+            results[i] = result;
+        });
+    }
+    Error refused = Error::Success;
+    store->ApplyAsync({Write{"async/bad.key", backend::Value{1}}}, [&](Error result) { refused = result; });
+    EXPECT_EQ(Error::InvalidKey, refused) << "a refusal is answered at once, on the caller's thread";
+
+    store->Close();
+    for (int i = 0; i < WRITES; ++i) {
+        EXPECT_EQ(1, answers[i]) << i;
+        EXPECT_EQ(Error::Success, results[i]) << i;
+    }
+    Error late = Error::Success;
+    store->ApplyAsync({Write{"async/late", backend::Value{1}}}, [&](Error result) { late = result; });
+    EXPECT_EQ(Error::Unavailable, late);
+
+    Reopen();
+    const json all = Read("async");
+    ASSERT_EQ(WRITES, static_cast<int>(all.size()));
+    for (int i = 0; i < WRITES; ++i) ExpectSameJson(i, all[std::to_string(i)]);
+}
+
 std::string EngineName(const testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
 }
