@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <unordered_set>
 
 namespace backend {
 namespace {
@@ -299,6 +300,14 @@ std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool w
                               " AND path <> ALL($4)",
                               {OID_BYTEA_ARRAY, OID_BYTEA, OID_BYTEA, OID_BYTEA_ARRAY}) ||
             !PrepareStatement(conn, "delete_all", "DELETE FROM tree_leaves", {}) ||
+            // The same for a whole batch of writes to separate subtrees: a
+            // few statements however many writes it holds.
+            !PrepareStatement(conn, "delete_nodes", "DELETE FROM tree_leaves WHERE path = ANY($1) AND path <> ALL($2)",
+                              {OID_BYTEA_ARRAY, OID_BYTEA_ARRAY}) ||
+            !PrepareStatement(conn, "delete_subtrees",
+                              "DELETE FROM tree_leaves t USING unnest($1, $2) AS r(low, high)"
+                              " WHERE t.path >= r.low AND t.path < r.high AND t.path <> ALL($3)",
+                              {OID_BYTEA_ARRAY, OID_BYTEA_ARRAY, OID_BYTEA_ARRAY}) ||
             !PrepareStatement(conn, "write_leaves",
                               "INSERT INTO tree_leaves (path, kind, value) SELECT * FROM unnest($1, $2, $3)"
                               " ON CONFLICT (path) DO UPDATE SET kind = excluded.kind, value = excluded.value",
@@ -374,6 +383,57 @@ Result<std::vector<rows::Row>> PostgresTreeStore::ReadRows(const std::string& pa
     return Error::Unavailable;
 }
 
+namespace {
+
+// Whether no write of the batch touches another's node, above or below it:
+// then deleting every replaced node first and writing every new leaf after
+// is the same as running them one by one.
+bool Disjoint(const std::vector<const rows::Prepared*>& writes) {
+    std::unordered_set<std::string_view> paths;
+    for (const rows::Prepared* write : writes) {
+        if (write->path.empty() || !paths.insert(write->path).second) return false;
+    }
+    for (const rows::Prepared* write : writes) {
+        const std::string_view path = write->path;
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+            if (paths.count(path.substr(0, slash))) return false;
+        }
+    }
+    return true;
+}
+
+// The whole batch in three statements (see Disjoint).
+void SendDisjoint(Pipeline& pipeline, const std::vector<const rows::Prepared*>& writes) {
+    std::vector<const std::string*> nodes, lows, highs;
+    std::vector<std::string> rangeLows, rangeHighs;
+    std::vector<const rows::Row*> leaves;
+    for (const rows::Prepared* write : writes) {
+        for (const std::string& ancestor : write->ancestors) nodes.push_back(&ancestor);
+        nodes.push_back(&write->path);
+        rangeLows.push_back(rows::RangeLow(write->path));
+        rangeHighs.push_back(rows::RangeHigh(write->path));
+        for (const rows::Row& row : write->rows) leaves.push_back(&row);
+    }
+    const std::string kept = BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return leaves[i]->path; });
+    Params exact;
+    exact.Add(BinaryArray(OID_BYTEA, nodes.size(), [&](std::size_t i) { return *nodes[i]; }));
+    exact.Add(kept);
+    pipeline.SendPrepared("delete_nodes", exact);
+    Params subtrees;
+    subtrees.Add(BinaryArray(OID_BYTEA, rangeLows.size(), [&](std::size_t i) { return rangeLows[i]; }));
+    subtrees.Add(BinaryArray(OID_BYTEA, rangeHighs.size(), [&](std::size_t i) { return rangeHighs[i]; }));
+    subtrees.Add(kept);
+    pipeline.SendPrepared("delete_subtrees", subtrees);
+    if (leaves.empty()) return;
+    Params insert;
+    insert.Add(kept);
+    insert.Add(BinaryArray(OID_INT2, leaves.size(), [&](std::size_t i) { return Int2(static_cast<int>(leaves[i]->kind)); }));
+    insert.Add(BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return leaves[i]->value; }));
+    pipeline.SendPrepared("write_leaves", insert);
+}
+
+}  // namespace
+
 Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std::size_t writer) {
     std::unique_ptr<Connection>& connection = writerConnections[writer];
     int reconnects = 0;
@@ -396,7 +456,9 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std:
             return std::string(1, (it++)->second ? '\1' : '\0');
         }));
         pipeline.SendPrepared("lock_nodes", lock);
-        for (const Pending* pending : batch) {
+        const bool disjoint = writes.size() > 1 && Disjoint(writes);
+        if (disjoint) SendDisjoint(pipeline, writes);
+        for (const Pending* pending : disjoint ? std::vector<Pending*>{} : batch) {
             for (const rows::Prepared& write : pending->writes) {
                 std::string paths =
                     BinaryArray(OID_BYTEA, write.rows.size(), [&](std::size_t i) { return write.rows[i].path; });

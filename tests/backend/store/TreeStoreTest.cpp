@@ -215,6 +215,18 @@ TEST_P(TreeStoreTest, ApplyRunsItsWritesInOrderAllOrNone) {
     ExpectSameJson(json::parse(R"({"y": {"w": true, "z": 2}})"), Read("p"));  // a refused request writes nothing
     EXPECT_TRUE(store->Apply({}));
 
+    // Writes to separate subtrees, each replacing what was there: a subtree
+    // by a leaf, a leaf above by a subtree, a removal, a leaf kept as it is.
+    Set("d", json::parse(R"({"a": {"p": 1, "q": 2}, "b": {"c": 5}, "e": {"f": 1}, "g": 3, "h": {"i": 1}})"));
+    ASSERT_TRUE(store->Apply({
+        Write{"d/a", Value{1}},
+        Write{"d/b/c/x", Value{2}},
+        Write{"d/e", Write::Remove{}},
+        Write{"d/g", Value{3}},
+        Write{"d/h", json{{"j", 2}}},
+    }));
+    ExpectSameJson(json::parse(R"({"a": 1, "b": {"c": {"x": 2}}, "g": 3, "h": {"j": 2}})"), Read("d"));
+
     // Many writes in one request (more statements than one pipelined round holds).
     std::vector<Write> many;
     for (int i = 0; i < 1500; ++i) many.push_back(Write{"many/k" + std::to_string(i), Value{i}});
