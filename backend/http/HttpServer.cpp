@@ -34,6 +34,7 @@ constexpr std::size_t MAX_DISCARD_BYTES = 64 * 1024 * 1024;
 // Once a request is in hand, this much of the next ones may wait in memory;
 // beyond it the socket is left unread until the answer is out.
 constexpr std::size_t MAX_WAITING_INPUT = 1024 * 1024;
+constexpr auto ACCEPT_PAUSE = std::chrono::milliseconds(100);
 
 struct Route {
     std::string method;
@@ -386,7 +387,7 @@ public:
         epoll_event events[256];
         auto lastSweep = SteadyClock::now();
         while (true) {
-            const int count = epoll_wait(epollFd, events, 256, 1000);
+            const int count = epoll_wait(epollFd, events, 256, listenAgainAt ? 50 : 1000);
             if (count < 0 && errno != EINTR) {
                 spdlog::error("http: epoll_wait failed: {}", std::strerror(errno));
                 break;
@@ -414,6 +415,10 @@ public:
             if (now - lastSweep >= std::chrono::seconds(1)) {
                 lastSweep = now;
                 CloseIdle(now);
+            }
+            if (listenAgainAt && now >= *listenAgainAt && !shared.stopping.load()) {
+                listenAgainAt.reset();
+                Listen(shared.listenFd);
             }
             if (shared.stopping.load()) {
                 if (listening) {
@@ -452,7 +457,14 @@ private:
             const int fd = ::accept4(shared.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
-                if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of descriptors: the waiting connection stays queued and would wake
+                    // this loop again at once; stop listening for a moment instead.
+                    spdlog::warn("http: cannot accept more connections now: {}", std::strerror(errno));
+                    epoll_ctl(epollFd, EPOLL_CTL_DEL, shared.listenFd, nullptr);
+                    listening = false;
+                    listenAgainAt = SteadyClock::now() + ACCEPT_PAUSE;
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
                     spdlog::warn("http: accept failed: {}", std::strerror(errno));
                 }
                 return;
@@ -775,6 +787,7 @@ private:
     int epollFd = -1;
     int wakeFd = -1;
     bool listening = false;
+    std::optional<SteadyClock::time_point> listenAgainAt;  // accepting paused after running out of descriptors
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::uint64_t nextId = LISTEN_ID + 1;
     std::unique_ptr<char[]> readBuffer{new char[READ_CHUNK]};
