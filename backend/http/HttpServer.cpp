@@ -614,6 +614,7 @@ private:
             }
             head.request.body.assign(in, head.headBytes, head.bodyBytes);
             in.erase(0, head.headBytes + head.bodyBytes);
+            if (in.empty() && in.capacity() > MAX_WAITING_INPUT) std::string().swap(in);  // a large body's buffer goes with it
             connection.scanned = 0;
             connection.continueSent = false;
             Dispatch(connection, std::move(head.request));
@@ -745,6 +746,7 @@ private:
             return;
         }
         connection.out.clear();
+        if (connection.out.capacity() > MAX_WAITING_INPUT) std::string().swap(connection.out);  // so does a large answer's
         connection.sent = 0;
         if (connection.closeAfterSend && connection.state != Connection::State::Handling && connection.discardLeft == 0) {
             // Tell the client we are done, then close; whatever it still sends is
