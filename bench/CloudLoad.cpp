@@ -551,14 +551,14 @@ void Worker::Watch(Connection& c, int op, bool writable) {
 void Worker::Arm(Clock::time_point wake) {
     if (wake == armed) return;
     armed = wake;
-    itimerspec spec{};
+    itimerspec due{};
     if (wake != Clock::time_point::max()) {
         const auto ns = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                  wake.time_since_epoch()).count());
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
     }
-    timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &due, nullptr);
 }
 
 // ---- The two cases -----------------------------------------------------
