@@ -135,53 +135,32 @@ std::string LoggedPath(const std::string& path) {
 
 const char* StatusCode(int status) {
     switch (status) {
-        case 400:
-            return "bad-request";
-        case 401:
-            return "unauthenticated";
-        case 403:
-            return "permission-denied";
-        case 404:
-            return "not-found";
-        case 405:
-            return "method-not-allowed";
-        case 413:
-            return "request-too-large";
-        case 414:
-            return "uri-too-long";
-        case 431:
-            return "headers-too-large";
-        case 500:
-            return "internal";
-        case 501:
-            return "not-implemented";
-        case 503:
-            return "unavailable";
-        default:
-            return "error";
+        case 400: return "bad-request";
+        case 401: return "unauthenticated";
+        case 403: return "permission-denied";
+        case 404: return "not-found";
+        case 405: return "method-not-allowed";
+        case 413: return "request-too-large";
+        case 414: return "uri-too-long";
+        case 431: return "headers-too-large";
+        case 500: return "internal";
+        case 501: return "not-implemented";
+        case 503: return "unavailable";
+        default: return "error";
     }
 }
 
 const char* StatusMessage(int status) {
     switch (status) {
-        case 400:
-            return "the request is malformed";
-        case 404:
-            return "no such endpoint";
-        case 405:
-            return "that method is not allowed here";
-        case 413:
-            return "the request is larger than 16 MB";
-        case 414:
-            return "the request path is too long";
-        case 431:
-            return "the request headers are too large";
-        case 500:
-            return "the server failed this request";
-        case 501:
-            return "chunked bodies are not supported; send a Content-Length";
-        default:
-            return "the request failed";
+        case 400: return "the request is malformed";
+        case 404: return "no such endpoint";
+        case 405: return "that method is not allowed here";
+        case 413: return "the request is larger than 16 MB";
+        case 414: return "the request path is too long";
+        case 431: return "the request headers are too large";
+        case 500: return "the server failed this request";
+        case 501: return "chunked bodies are not supported; send a Content-Length";
+        default: return "the request failed";
     }
 }
 

@@ -46,36 +46,21 @@ struct Route {
 
 const char* Reason(int status) {
     switch (status) {
-        case 100:
-            return "Continue";
-        case 200:
-            return "OK";
-        case 400:
-            return "Bad Request";
-        case 401:
-            return "Unauthorized";
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 409:
-            return "Conflict";
-        case 413:
-            return "Payload Too Large";
-        case 414:
-            return "URI Too Long";
-        case 431:
-            return "Request Header Fields Too Large";
-        case 500:
-            return "Internal Server Error";
-        case 501:
-            return "Not Implemented";
-        case 503:
-            return "Service Unavailable";
-        default:
-            return "Status";
+        case 100: return "Continue";
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 409: return "Conflict";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 431: return "Request Header Fields Too Large";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 503: return "Service Unavailable";
+        default: return "Status";
     }
 }
 
@@ -441,9 +426,9 @@ private:
         std::size_t scanned = 0;  // bytes of `in` known to hold no blank line yet
         std::string out;
         std::size_t sent = 0;
-        std::size_t discardLeft = 0;   // body bytes of a refused request still to throw away
-        bool readPaused = false;  // input was left in the socket while a request is in hand
-        bool keepAlive = true;    // of the request in hand
+        std::size_t discardLeft = 0;  // body bytes of a refused request still to throw away
+        bool readPaused = false;      // input was left in the socket while a request is in hand
+        bool keepAlive = true;        // of the request in hand
         bool http10 = false;
         bool closeAfterSend = false;
         bool continueSent = false;
@@ -534,8 +519,8 @@ private:
             }
             // Into the loop's own buffer, so a read costs only the bytes it brings.
             const ssize_t got = ::recv(connection.fd, readBuffer.get(), READ_CHUNK, 0);
-            if (got > 0) connection.in.append(readBuffer.get(), static_cast<std::size_t>(got));
             if (got > 0) {
+                connection.in.append(readBuffer.get(), static_cast<std::size_t>(got));
                 connection.lastActive = SteadyClock::now();
                 if (static_cast<std::size_t>(got) < READ_CHUNK) {
                     // A short read emptied the socket; the next data raises a new edge.
@@ -614,7 +599,8 @@ private:
             }
             head.request.body.assign(in, head.headBytes, head.bodyBytes);
             in.erase(0, head.headBytes + head.bodyBytes);
-            if (in.empty() && in.capacity() > MAX_WAITING_INPUT) std::string().swap(in);  // a large body's buffer goes with it
+            if (in.empty() && in.capacity() > MAX_WAITING_INPUT)
+                std::string().swap(in);  // a large body's buffer goes with it
             connection.scanned = 0;
             connection.continueSent = false;
             Dispatch(connection, std::move(head.request));
@@ -746,9 +732,11 @@ private:
             return;
         }
         connection.out.clear();
-        if (connection.out.capacity() > MAX_WAITING_INPUT) std::string().swap(connection.out);  // so does a large answer's
+        if (connection.out.capacity() > MAX_WAITING_INPUT)
+            std::string().swap(connection.out);  // so does a large answer's
         connection.sent = 0;
-        if (connection.closeAfterSend && connection.state != Connection::State::Handling && connection.discardLeft == 0) {
+        if (connection.closeAfterSend && connection.state != Connection::State::Handling &&
+            connection.discardLeft == 0) {
             // Tell the client we are done, then close; whatever it still sends is
             // dropped.
             ::shutdown(connection.fd, SHUT_WR);
