@@ -7,7 +7,6 @@
 // the event loops and answered when their group commit is durable, so a
 // few threads keep thousands of writes in flight; everything that blocks
 // (reads, sign-in) runs on the worker pool.
-#include <atomic>
 #include <memory>
 #include <string>
 

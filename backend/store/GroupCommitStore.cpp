@@ -152,15 +152,20 @@ void GroupCommitStore::Committer(std::size_t slot) {
                 if (!nothingQueued || flushing || !toFlush.empty()) {
                     toFlush.push_back(std::move(batch));
                     handedOver = true;
+                } else {
+                    flushing = true;
                 }
             }
-            if (handedOver) {
-                flushWanted.notify_one();
-            } else {
+            if (!handedOver) {
                 std::vector<Batch> mine;
                 mine.push_back(std::move(batch));
                 FlushAndFinish(mine);
+                std::lock_guard flushLock(flushMutex);
+                flushing = false;
+                handedOver =
+                    !toFlush.empty();  // handed over by another slot meanwhile: the flusher waited for this one
             }
+            if (handedOver) flushWanted.notify_one();
         } else {
             Finish(batch);
         }
@@ -172,7 +177,7 @@ void GroupCommitStore::Flusher() {
     pthread_setname_np(pthread_self(), "store-flush");
     std::unique_lock lock(flushMutex);
     while (true) {
-        flushWanted.wait(lock, [&] { return !toFlush.empty() || flusherStopping; });
+        flushWanted.wait(lock, [&] { return (!toFlush.empty() && !flushing) || (toFlush.empty() && flusherStopping); });
         if (toFlush.empty()) return;
         std::vector<Batch> batches = std::move(toFlush);
         toFlush.clear();

@@ -86,7 +86,7 @@ private:
     std::mutex flushMutex;
     std::condition_variable flushWanted;
     std::vector<Batch> toFlush;
-    bool flushing = false;  // the flusher is in Persist
+    bool flushing = false;  // a Persist is running (on the flusher or a committer); only one at a time
     bool flusherStopping = false;
     std::thread flusher;
 };
