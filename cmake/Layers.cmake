@@ -16,7 +16,14 @@ function(scratch_layer name)
     set(sources ${stub})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  # The layer's include root holds a link to its own folder only, so it sees
+  # another layer's headers only through the layers it links: the engine and
+  # the backend see nothing above them. scripts/check-includes checks the
+  # folders within and across layers.
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${name} ${root}/${name} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${root})
   target_compile_definitions(${name} PUBLIC SCRATCH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   scratch_warnings(${name})
