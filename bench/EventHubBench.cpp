@@ -2,7 +2,7 @@
 // bet and card pays for its notification.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "game/core/EventManager.h"
 
 namespace {
@@ -23,7 +23,7 @@ void BM_RaiseFiveMethodListeners(benchmark::State& state) {
 BENCHMARK(BM_RaiseFiveMethodListeners)->Unit(benchmark::kNanosecond);
 
 void BM_RaiseFiveFunctionListeners(benchmark::State& state) {
-    Event event;
+    Signal<void()> event;
     int heard = 0;
     for (int i = 0; i < 5; ++i) event.Subscribe(nullptr, [&heard] { ++heard; });
     for (auto _ : state) event.Invoke();

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/core/Signal.h"
 #include "engine/layout/LayoutProps.h"
 #include "engine/scene/Component.h"
-#include "engine/widgets/ValueEvent.h"
 
 struct AnimationEvent {
     std::string function;              // the handler's name
@@ -77,9 +77,9 @@ public:
 
     void Update(float dt);                                // one step; the scene's Animate stage calls it
 
-    ValueEvent<const std::string&> onStateEnd;            // a state's clip reached its end (each pass when looping)
-    ValueEvent<const std::string&> onStateEnter;          // after entering a state (Play, transition, restart)
-    ValueEvent<const AnimationEvent&> onEvent;            // every clip event, after the receivers
+    Signal<void(const std::string&), Animator> onStateEnd;    // a state's clip reached its end (each pass when looping)
+    Signal<void(const std::string&), Animator> onStateEnter;  // after entering a state (Play, transition, restart)
+    Signal<void(const AnimationEvent&), Animator> onEvent;    // every clip event, after the receivers
 
     void OnShow() override;
     void OnHide() override;

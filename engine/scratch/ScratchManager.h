@@ -7,9 +7,9 @@
 //                   every clone so a cloned card never points at the old one)
 //   EraseProgress   the erased fraction of a surface (O(1) to read), a full
 //                   recount on request, and progress-changed listeners
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 #include "engine/scratch/ScratchSurface.h"
-#include "engine/widgets/ValueEvent.h"
 
 class EraseProgress;
 
@@ -49,12 +49,12 @@ public:
     ScratchSurface* Surface() const { return surface; }
     void SetSurface(ScratchSurface* s);             // default: the surface on this object, else under it
 
-    ValueEvent<float> onProgress;                   // the fraction changed (after an erase or a reset)
+    Signal<void(float), EraseProgress> onProgress;  // the fraction changed (after an erase or a reset)
 
     void OnCreate() override;
     void OnDestroy() override;
 
 private:
     ScratchSurface* surface = nullptr;
-    ValueEvent<float>::Id subscription = 0;
+    SignalBase::Id subscription = 0;
 };

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/input/PointerHandler.h"
 #include "engine/layout/LayoutProps.h"
 #include "engine/render/Pixels.h"
 #include "engine/scene/Component.h"
-#include "engine/widgets/ValueEvent.h"
 
 class Image;
 class ScratchManager;
@@ -68,7 +68,7 @@ public:
     float RecountErased();                                      // the same by a full scan of the cover (and resyncs the count)
     int64_t ErasedPixels() const { return erased; }
     int64_t CoveredPixels() const { return covered; }           // pixels that were opaque enough to count
-    ValueEvent<float> onProgress;                               // the fraction after an erase or reset changed it
+    Signal<void(float), ScratchSurface> onProgress;             // the fraction after an erase or reset changed it
 
     const std::shared_ptr<Pixels>& Cover() const { return cover; }
     int Width() const { return cover ? cover->width : 0; }

@@ -8,7 +8,7 @@
 //
 // A click runs the listeners only while the button is shown and
 // interactable; onClick.Invoke() runs them unconditionally (tests).
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/widgets/Selectable.h"
 
 class Button : public Selectable, public ClickHandler {
@@ -16,7 +16,7 @@ public:
     Button() = default;
     Button(const Button&) = default;
 
-    Event onClick;                           // a copy (a clone) starts with no listeners
+    Signal<void()> onClick;                  // a copy (a clone) starts with no listeners
 
     bool Press();                            // what a click does: invokes when shown and interactable; true if it did
     void OnPointerClick(const PointerData& e) override;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Signal.h"
 #include "engine/widgets/Selectable.h"
-#include "engine/widgets/ValueEvent.h"
 
 struct DropdownOption {
     std::string text;
@@ -32,7 +32,7 @@ public:
     float itemHeight = 90;                      // list row height when the Item template gives none
     int maxVisibleItems = 6;                    // the open list scrolls beyond this
 
-    ValueEvent<int> onValueChanged;
+    Signal<void(int), Dropdown> onValueChanged;
 
     int Value() const { return value; }
     void SetValue(int index);                   // clamped to the options; refreshes; notifies when it changes

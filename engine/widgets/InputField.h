@@ -6,8 +6,8 @@
 // while empty. Positions are in characters (code points), not bytes.
 #include <string>
 
+#include "engine/core/Signal.h"
 #include "engine/widgets/Selectable.h"
-#include "engine/widgets/ValueEvent.h"
 
 class InputField : public Selectable, public ClickHandler, public FocusHandler {
 public:
@@ -24,9 +24,9 @@ public:
     std::string placeholderPath = "Placeholder";
     float caretBlinkRate = 0.85f;                // blinks per second; 0: steady
 
-    ValueEvent<std::string> onValueChanged;  // each edit
-    ValueEvent<std::string> onEndEdit;       // focus lost (any way)
-    ValueEvent<std::string> onSubmit;        // Enter on a single line, before onEndEdit
+    Signal<void(std::string), InputField> onValueChanged;  // each edit
+    Signal<void(std::string), InputField> onEndEdit;       // focus lost (any way)
+    Signal<void(std::string), InputField> onSubmit;        // Enter on a single line, before onEndEdit
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value);                // applies the limit and content type; notifies on change

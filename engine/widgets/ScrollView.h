@@ -7,7 +7,7 @@
 // be named otherwise through the paths.
 #include <string>
 
-#include "engine/widgets/ValueEvent.h"
+#include "engine/core/Signal.h"
 #include "engine/input/PointerHandler.h"
 #include "engine/scene/Component.h"
 #include "engine/widgets/RectMath.h"
@@ -29,7 +29,7 @@ public:
     std::string viewportPath = "Viewport";
     std::string contentPath = "Viewport/Content";
 
-    ValueEvent<Vec2> onValueChanged;         // normalized position, whenever the content moved
+    Signal<void(Vec2), ScrollView> onValueChanged;  // normalized position, whenever the content moved
 
     Object* Viewport() const;                // this object when the viewport child is absent
     Object* Content() const;                 // null when the content child is absent: nothing scrolls

@@ -5,8 +5,8 @@
 // both are optional children found by path.
 #include <string>
 
+#include "engine/core/Signal.h"
 #include "engine/widgets/Selectable.h"
-#include "engine/widgets/ValueEvent.h"
 
 class Slider : public Selectable, public DragHandler {
 public:
@@ -20,7 +20,7 @@ public:
     std::string handlePath = "Handle Slide Area/Handle";
     std::string trackPath = "Handle Slide Area";      // the rectangle a press maps onto; this object when absent
 
-    ValueEvent<float> onValueChanged;                 // after every change of value
+    Signal<void(float), Slider> onValueChanged;       // after every change of value
 
     float MinValue() const { return minValue; }
     float MaxValue() const { return maxValue; }

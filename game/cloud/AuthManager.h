@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Singleton.h"
 #include "engine/time/Random.h"
 #include "platform/cloud/AuthService.h"

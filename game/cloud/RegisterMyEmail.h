@@ -4,7 +4,7 @@
 // it as written (\w in Unicode, \z as the very end of the text).
 #include <string>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
 class Button;

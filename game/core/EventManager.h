@@ -3,13 +3,14 @@
 // changed value into the player state (DAO), then raises; each listener
 // reads what it needs from there. Listeners run synchronously on the
 // raiser's thread, in the order in which they subscribed. Subscribing and
-// unsubscribing are safe from any thread (see engine/core/Event.h). A
+// unsubscribing are safe from any thread (see engine/core/Signal.h). Only
+// the hub raises its events, through the CallX methods below. A
 // singleton component: a second hub destroys its own object and leaves the
 // first one's lists alone.
 //
 //     subs.Add(EventManager::instance->OnAddCoins, this, &TopMenu::UpdateCoin);
 //     EventManager::instance->CallAddCoins();
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Singleton.h"
 
 class EventManager : public Singleton<EventManager> {
@@ -18,37 +19,37 @@ public:
     // screen, before any component that subscribes when it is created.
 
     // In declaration order.
-    Event OnAddCoins;             // coins changed
-    Event OnAddGems;              // gems changed
-    Event OnAddExp;               // xp changed (the level rules check for a level-up)
-    Event OnLevelUp;              // level went up by one
-    Event OnNoInternet;           // the network check found no connection
-    Event OnStartScratching;      // the first pixel of a card was erased
-    Event OnScratching;           // scratching goes on (nothing raises or hears it yet)
-    Event OnCompleteScratching;   // a card is settled (after its celebration, if any)
-    Event OnStartNewGame;         // a new card was dealt
-    Event OnChangeBet;            // the bet amount changed
-    Event OnVerifyWin;            // a card counts as scratched
-    Event OnCompleteAutoScratch;  // the scripted prize scratch of auto-scratch finished
-    Event OnNotEnoughCoins;       // no bet of the tier is affordable
-    Event OnUpdateAvatar;         // avatar or border picture changed
-    Event OnGetTrophy;            // a trophy dropped
-    Event OnUpdateQuests;         // quest progress changed (nothing raises it yet)
-    Event OnUpdateLastLogin;      // the login day was processed
-    Event OnLanguageSelected;     // language chosen or loaded
-    Event OnBoughtDailyDeal;      // the daily deal was bought
-    Event OnUpdateProfile;        // profile form saved
-    Event OnUpdateCatalog;        // a game was unlocked
-    Event OnUpdateFirstLogin;     // first login stamped
-    Event OnUpdateDailyStreak;    // a streak day was claimed
-    Event OnUpdateTerms;          // terms accepted
-    Event OnUpdateCardsPlayed;    // cardsPlayed grew (raised by CallStartScratching)
-    Event OnUpdateJackpotNumber;  // jackpotsNumber grew
-    Event OnUpdateBiggestWin;     // biggestWin changed
-    Event OnUpdateWins;           // winsNumber grew
-    Event OnUpdateSessions;       // sessions grew (raised by CallUpdateSessions)
-    Event OnSpin;                 // the wheel was spun
-    Event OnFreeSpin;             // the free spin was used
+    Signal<void(), EventManager> OnAddCoins;             // coins changed
+    Signal<void(), EventManager> OnAddGems;              // gems changed
+    Signal<void(), EventManager> OnAddExp;               // xp changed (the level rules check for a level-up)
+    Signal<void(), EventManager> OnLevelUp;              // level went up by one
+    Signal<void(), EventManager> OnNoInternet;           // the network check found no connection
+    Signal<void(), EventManager> OnStartScratching;      // the first pixel of a card was erased
+    Signal<void(), EventManager> OnScratching;           // scratching goes on (nothing raises or hears it yet)
+    Signal<void(), EventManager> OnCompleteScratching;   // a card is settled (after its celebration, if any)
+    Signal<void(), EventManager> OnStartNewGame;         // a new card was dealt
+    Signal<void(), EventManager> OnChangeBet;            // the bet amount changed
+    Signal<void(), EventManager> OnVerifyWin;            // a card counts as scratched
+    Signal<void(), EventManager> OnCompleteAutoScratch;  // the scripted prize scratch of auto-scratch finished
+    Signal<void(), EventManager> OnNotEnoughCoins;       // no bet of the tier is affordable
+    Signal<void(), EventManager> OnUpdateAvatar;         // avatar or border picture changed
+    Signal<void(), EventManager> OnGetTrophy;            // a trophy dropped
+    Signal<void(), EventManager> OnUpdateQuests;         // quest progress changed (nothing raises it yet)
+    Signal<void(), EventManager> OnUpdateLastLogin;      // the login day was processed
+    Signal<void(), EventManager> OnLanguageSelected;     // language chosen or loaded
+    Signal<void(), EventManager> OnBoughtDailyDeal;      // the daily deal was bought
+    Signal<void(), EventManager> OnUpdateProfile;        // profile form saved
+    Signal<void(), EventManager> OnUpdateCatalog;        // a game was unlocked
+    Signal<void(), EventManager> OnUpdateFirstLogin;     // first login stamped
+    Signal<void(), EventManager> OnUpdateDailyStreak;    // a streak day was claimed
+    Signal<void(), EventManager> OnUpdateTerms;          // terms accepted
+    Signal<void(), EventManager> OnUpdateCardsPlayed;    // cardsPlayed grew (raised by CallStartScratching)
+    Signal<void(), EventManager> OnUpdateJackpotNumber;  // jackpotsNumber grew
+    Signal<void(), EventManager> OnUpdateBiggestWin;     // biggestWin changed
+    Signal<void(), EventManager> OnUpdateWins;           // winsNumber grew
+    Signal<void(), EventManager> OnUpdateSessions;       // sessions grew (raised by CallUpdateSessions)
+    Signal<void(), EventManager> OnSpin;                 // the wheel was spun
+    Signal<void(), EventManager> OnFreeSpin;             // the free spin was used
 
     // One raiser per event: Call + the name without "On"; two keep their historic spelling.
     void CallAddCoins() { OnAddCoins.Invoke(); }

@@ -5,7 +5,7 @@
 // steps of GameController; this component owns the button.
 #include <string>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
 class Button;

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Singleton.h"
 #include "engine/time/Routine.h"
 #include "engine/time/Timers.h"

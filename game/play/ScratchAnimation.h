@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
 class ScratchSurface;

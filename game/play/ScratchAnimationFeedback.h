@@ -3,7 +3,7 @@
 // soon as the main-area script ends while auto-scratch is on, the
 // prize-area script starts. Lives on the main scratch surface's object and
 // is discarded with its card.
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
 class ScratchAnimation;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/render/Pixels.h"
 #include "engine/scene/Component.h"
 
@@ -22,7 +22,7 @@ public:
     std::shared_ptr<Pixels> maskTexutre;       // the cover, shown by `image`
     RectTransform* rectTransform = nullptr;    // this object's rectangle
     Image* image = nullptr;                    // the Image on this object that shows the cover
-    Event OnScratch;                           // raised after a Scratch that changed a pixel
+    Signal<void(), ScratchMask> OnScratch;     // raised after a Scratch that changed a pixel
     int width = 0;                             // texture size: the rectangle's, truncated
     int height = 0;
 

@@ -2,7 +2,7 @@
 // Reports the end of one automatic card: when the prize-area script ends
 // while auto-scratch is on, raises OnCompleteAutoScratch. Lives on the prize
 // scratch surface's object and is discarded with its card.
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
 class ScratchAnimation;

@@ -11,7 +11,7 @@
 // Children of its object: "TrophyPopUp" (trophyAnimation, with its close
 // button "TrophyPopUp/Panel/BtnClose") and "TrophyAutoScratch"
 // (trophyAnimationAutoScratch).
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
 class GameController;

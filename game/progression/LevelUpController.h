@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Singleton.h"
 
 class LevelUpScreen;

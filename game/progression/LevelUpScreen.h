@@ -11,7 +11,7 @@
 // small animation.
 #include <array>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 #include "game/progression/RewardRows.h"
 

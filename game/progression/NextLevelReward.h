@@ -8,7 +8,7 @@
 // "RowTemplate". A Button on its object, or on "BtnInfo", toggles the tooltip.
 #include <array>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 #include "game/progression/RewardRows.h"
 

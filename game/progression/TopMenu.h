@@ -13,7 +13,7 @@
 // "Balances" is scaled down to fit it.
 #include <string>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 #include "engine/tween/Tween.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "platform/cloud/CloudDatabase.h"
 
 struct CloudUser {
@@ -48,7 +48,7 @@ class AuthService {
 public:
     virtual ~AuthService() = default;
 
-    Event OnStateChanged;  // raised when the signed-in user changes (may be on another thread); read CurrentUser()
+    Signal<void(), AuthService> OnStateChanged;  // raised when the signed-in user changes (may be on another thread); read CurrentUser()
 
     virtual std::optional<CloudUser> CurrentUser() const = 0;  // the signed-in user, or none; safe from any thread
     virtual void SignInAnonymously(AuthCallback done) = 0;     // a new anonymous user becomes current
@@ -57,4 +57,7 @@ public:
                                     AuthCallback done) = 0;    // attaches the credential to user (the current one); faulted if it belongs to another
     virtual void DeleteUser(const CloudUser& user, AuthCallback done) = 0;  // the account no longer exists; signed out if it was current
     virtual void SignOut() = 0;                                // no user is current; the stored session is forgotten
+
+protected:
+    void CallStateChanged() { OnStateChanged.Invoke(); }       // for the implementations: the signed-in user changed
 };

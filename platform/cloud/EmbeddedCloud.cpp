@@ -153,13 +153,13 @@ void EmbeddedCloud::SignIn(Call&& call, AuthCallback done) {
     if (!fresh) return Finish(std::move(done), AuthResult::Faulted(Describe(fresh.Error())));
     session.Set(SavedSession{fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken,
                              Now() + fresh->expiresIn});
-    OnStateChanged.Invoke();
+    CallStateChanged();
     Finish(std::move(done), AuthResult::Completed(session.User()));
 }
 
 void EmbeddedCloud::SignedOutBy(const backend::ApiError& error) {
     LOG_WARN("cloud: signed out: {}", Describe(error));
-    if (session.Forget()) OnStateChanged.Invoke();
+    if (session.Forget()) CallStateChanged();
 }
 
 void EmbeddedCloud::Finish(AuthCallback done, AuthResult result) {
@@ -315,7 +315,7 @@ void EmbeddedCloud::LinkWithCredential(const CloudUser& user, const Credential& 
     auto linked = AsUser([&](const std::string& token) { return service->Link(token, credential.secret); });
     if (!linked) return Finish(std::move(done), AuthResult::Faulted(Describe(linked.Error())));
     session.SetDisplayName(linked->uid, linked->displayName);
-    OnStateChanged.Invoke();
+    CallStateChanged();
     Finish(std::move(done), AuthResult::Completed(session.User()));
 }
 
@@ -329,12 +329,12 @@ void EmbeddedCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
     }
     auto deleted = AsUser([&](const std::string& token) { return service->DeleteUser(token); });
     if (!deleted) return Finish(std::move(done), AuthResult::Faulted(Describe(deleted.Error())));
-    if (session.Forget()) OnStateChanged.Invoke();
+    if (session.Forget()) CallStateChanged();
     Finish(std::move(done), AuthResult::Completed(std::nullopt));
 }
 
 void EmbeddedCloud::SignOut() {
     const auto current = session.Get();
     if (current && !ApplyWritesOf(current->uid)) LOG_WARN("cloud: signed out with writes that could not be applied");
-    if (session.Forget()) OnStateChanged.Invoke();
+    if (session.Forget()) CallStateChanged();
 }

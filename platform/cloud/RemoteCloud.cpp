@@ -212,7 +212,7 @@ RemoteCloud::Renewal RemoteCloud::RenewSession() {
 
 void RemoteCloud::EndSession(const std::string& why) {
     LOG_WARN("cloud: signed out: {}", why);
-    if (session.Forget()) OnStateChanged.Invoke();
+    if (session.Forget()) CallStateChanged();
 }
 
 RemoteCloud::Sent RemoteCloud::SendFront() {
@@ -264,7 +264,7 @@ bool RemoteCloud::Adopt(const HttpResponse& response) {
     }
     if (fresh.uid.empty() || fresh.idToken.empty() || fresh.refreshToken.empty()) return false;
     session.Set(fresh);
-    OnStateChanged.Invoke();
+    CallStateChanged();
     return true;
 }
 
@@ -383,7 +383,7 @@ void RemoteCloud::LinkWithCredential(const CloudUser& user, const Credential& cr
                           result = AuthResult::Faulted(Describe(response));
                       } else {
                           session.SetDisplayName(uid, answer.value("displayName", ""));
-                          OnStateChanged.Invoke();
+                          CallStateChanged();
                           result = AuthResult::Completed(session.User());
                       }
                   }
@@ -406,7 +406,7 @@ void RemoteCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
                   } else {
                       const HttpResponse response = AsUser("DELETE", "/v1/auth/user");
                       if (response.status == 200 || ErrorCode(response) == "user-deleted") {
-                          if (session.Forget()) OnStateChanged.Invoke();
+                          if (session.Forget()) CallStateChanged();
                           result = AuthResult::Completed(std::nullopt);
                       } else {
                           result = AuthResult::Faulted(Describe(response));
@@ -420,5 +420,5 @@ void RemoteCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
 }
 
 void RemoteCloud::SignOut() {
-    if (session.Forget()) OnStateChanged.Invoke();
+    if (session.Forget()) CallStateChanged();
 }

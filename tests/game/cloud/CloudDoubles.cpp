@@ -171,7 +171,7 @@ void ScriptedAuth::SetCurrent(std::optional<CloudUser> user, bool raise) {
         std::lock_guard lock(mutex);
         current = std::move(user);
     }
-    if (raise) OnStateChanged.Invoke();
+    if (raise) CallStateChanged();
 }
 
 std::optional<CloudUser> ScriptedAuth::CurrentUser() const {

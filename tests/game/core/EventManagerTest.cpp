@@ -23,7 +23,7 @@ struct Hub : testing::Test {
 struct Pair {
     const char* raiser;
     void (EventManager::*call)();
-    Event EventManager::*event;
+    decltype(EventManager::OnAddCoins) EventManager::*event;
 };
 const Pair PAIRS[] = {
     {"CallAddCoins", &EventManager::CallAddCoins, &EventManager::OnAddCoins},
@@ -58,6 +58,12 @@ const Pair PAIRS[] = {
     {"CallSpin", &EventManager::CallSpin, &EventManager::OnSpin},
     {"CallFreeSpin", &EventManager::CallFreeSpin, &EventManager::OnFreeSpin},
 };
+
+// PAIRS holds all 31 events as members of this one type, so one check
+// covers them: only the hub's raisers can raise a hub event.
+template <class S>
+concept RaisableFromOutside = requires(S& event) { event.Invoke(); };
+static_assert(!RaisableFromOutside<decltype(EventManager::OnAddCoins)>, "hub events are raised by CallX alone");
 }  // namespace
 
 TEST_F(Hub, EveryRaiserRaisesItsOwnEventFirst) {

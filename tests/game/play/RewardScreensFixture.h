@@ -12,7 +12,7 @@
 //     r.g.Press(RewardScreens::COLLECT);  // object paths from the game screen
 #include <string>
 
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 #include "tests/game/play/GameScreenFixture.h"
 
 class JackpotAnimation;

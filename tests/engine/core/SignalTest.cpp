@@ -1,10 +1,11 @@
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,8 +17,8 @@ struct Listener {
 };
 }  // namespace
 
-TEST(Event, RunsHandlersInSubscriptionOrderAndEmptyRaiseDoesNothing) {
-    Event event;
+TEST(Signal, RunsHandlersInSubscriptionOrderAndEmptyRaiseDoesNothing) {
+    Signal<void()> event;
     event.Invoke();  // nobody listens: nothing happens
     std::vector<std::string> log;
     Listener a{&log, "a"}, b{&log, "b"}, c{&log, "c"};
@@ -29,8 +30,8 @@ TEST(Event, RunsHandlersInSubscriptionOrderAndEmptyRaiseDoesNothing) {
     EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "fn", "c(const)"}));
 }
 
-TEST(Event, UnsubscribeRemovesTheLatestMatchingBinding) {
-    Event event;
+TEST(Signal, UnsubscribeRemovesTheLatestMatchingBinding) {
+    Signal<void()> event;
     std::vector<std::string> log;
     Listener a{&log, "a"}, b{&log, "b"};
     event.Subscribe(&a, &Listener::Hear);
@@ -45,8 +46,8 @@ TEST(Event, UnsubscribeRemovesTheLatestMatchingBinding) {
     EXPECT_EQ(event.Count(), 1u);
 }
 
-TEST(Event, UnsubscribeByIdAndByOwner) {
-    Event event;
+TEST(Signal, UnsubscribeByIdAndByOwner) {
+    Signal<void()> event;
     int owner = 0, other = 0;
     std::vector<int> log;
     auto first = event.Subscribe(&owner, [&] { log.push_back(1); });
@@ -60,10 +61,10 @@ TEST(Event, UnsubscribeByIdAndByOwner) {
     EXPECT_EQ(log, (std::vector<int>{2, 3, 2}));
 }
 
-TEST(Event, ChangesDuringARaise) {
-    Event event;
+TEST(Signal, ChangesDuringARaise) {
+    Signal<void()> event;
     std::vector<std::string> log;
-    Event::Id late = 0, victim = 0;
+    Signal<void()>::Id late = 0, victim = 0;
     event.Subscribe(nullptr, [&] {
         log.push_back("first");
         if (!late) late = event.Subscribe(nullptr, [&] { log.push_back("late"); });  // joins from the next raise
@@ -79,10 +80,10 @@ TEST(Event, ChangesDuringARaise) {
     EXPECT_EQ(log, (std::vector<std::string>{"first", "last", "late"}));
 }
 
-TEST(Event, HandlerMayRemoveItselfAndRaiseAgain) {
-    Event event;
+TEST(Signal, HandlerMayRemoveItselfAndRaiseAgain) {
+    Signal<void()> event;
     int runs = 0, nested = 0;
-    Event::Id self = 0;
+    Signal<void()>::Id self = 0;
     self = event.Subscribe(nullptr, [&] {
         ++runs;
         event.Unsubscribe(self);
@@ -94,8 +95,8 @@ TEST(Event, HandlerMayRemoveItselfAndRaiseAgain) {
     EXPECT_EQ(nested, 2);  // once from the nested raise, once from the outer one
 }
 
-TEST(Subscriptions, LeaveEveryEventWhenDestroyed) {
-    Event a, b;
+TEST(Subscriptions, LeaveEverySignalWhenDestroyed) {
+    Signal<void()> a, b;
     std::vector<std::string> log;
     Listener l{&log, "l"};
     {
@@ -113,7 +114,7 @@ TEST(Subscriptions, LeaveEveryEventWhenDestroyed) {
 }
 
 TEST(Subscriptions, CopyHoldsNothingAndOriginalKeepsItsOwn) {
-    Event event;
+    Signal<void()> event;
     int heard = 0;
     Subscriptions original;
     original.Add(event, nullptr, [&] { ++heard; });
@@ -131,28 +132,28 @@ TEST(Subscriptions, CopyHoldsNothingAndOriginalKeepsItsOwn) {
     EXPECT_EQ(original.Count(), 1u);
 }
 
-TEST(Subscriptions, OutlivingTheirEventIsHarmless) {
+TEST(Subscriptions, OutlivingTheirSignalIsHarmless) {
     Subscriptions subs;
     {
-        Event event;
+        Signal<void()> event;
         subs.Add(event, nullptr, [] {});
     }
-    subs.Clear();  // the event is gone; nothing to leave
+    subs.Clear();  // the signal is gone; nothing to leave
     EXPECT_EQ(subs.Count(), 0u);
 }
 
-TEST(Event, CopyStartsEmpty) {
-    Event event;
+TEST(Signal, CopyStartsEmpty) {
+    Signal<void()> event;
     int heard = 0;
     event.Subscribe(nullptr, [&] { ++heard; });
-    Event copy(event);
+    Signal<void()> copy(event);
     copy.Invoke();
     EXPECT_EQ(heard, 0);
     EXPECT_EQ(event.Count(), 1u);
 }
 
-TEST(Event, ConcurrentSubscribersAllLand) {
-    Event event;
+TEST(Signal, ConcurrentSubscribersAllLand) {
+    Signal<void()> event;
     std::atomic<int> heard{0};
     constexpr int PER_THREAD = 200;
     std::vector<std::thread> threads;
@@ -179,8 +180,8 @@ struct Derived : Padding, Listener {  // Listener sits at an offset inside Deriv
 };
 }  // namespace
 
-TEST(Event, InheritedMethodRunsOnTheRightSubobject) {
-    Event event;
+TEST(Signal, InheritedMethodRunsOnTheRightSubobject) {
+    Signal<void()> event;
     std::vector<std::string> log;
     Derived d(&log);
     Subscriptions subs;
@@ -191,4 +192,87 @@ TEST(Event, InheritedMethodRunsOnTheRightSubobject) {
     EXPECT_TRUE(event.Unsubscribe(&d, &Listener::Hear));
     EXPECT_EQ(event.UnsubscribeOwner(&d), 1u);  // the owner key is the object as passed
     EXPECT_EQ(event.Count(), 0u);
+}
+
+namespace {
+struct Meter {
+    std::vector<std::string>* log;
+    void Set(float v, const std::string& unit) { log->push_back(std::to_string(int(v)) + unit); }
+    void Peek(float v, const std::string& unit) const { log->push_back("peek " + std::to_string(int(v)) + unit); }
+};
+}  // namespace
+
+TEST(Signal, PassesItsArgumentsToMethodsAndFunctions) {
+    Signal<void(float, const std::string&)> changed;
+    std::vector<std::string> log;
+    Meter meter{&log};
+    changed.Subscribe(&meter, &Meter::Set);
+    changed.Subscribe(&meter, &Meter::Peek);
+    changed.Subscribe(nullptr, [&](float v, const std::string& unit) { log.push_back("fn " + std::to_string(int(v)) + unit); });
+    changed.Invoke(3, "m");
+    EXPECT_TRUE(changed.Unsubscribe(&meter, &Meter::Set));
+    EXPECT_FALSE(changed.Unsubscribe(&meter, &Meter::Set));
+    changed.Invoke(4, "s");
+    EXPECT_EQ(log, (std::vector<std::string>{"3m", "peek 3m", "fn 3m", "peek 4s", "fn 4s"}));
+}
+
+TEST(Signal, AHandlerTakingTheValueLeavesItWholeForTheNext) {
+    Signal<void(std::string)> edited;
+    std::vector<std::string> kept;
+    edited.Subscribe(nullptr, [&](std::string text) { kept.push_back(std::move(text)); });
+    edited.Subscribe(nullptr, [&](std::string text) { kept.push_back(std::move(text)); });
+    edited.Invoke(std::string(40, 'x'));  // long enough that a move would empty it
+    EXPECT_EQ(kept, (std::vector<std::string>{std::string(40, 'x'), std::string(40, 'x')}));
+}
+
+TEST(Subscriptions, HoldSignalsOfAnySignature) {
+    Signal<void()> plain;
+    Signal<void(int)> counted;
+    Signal<void(float, const std::string&)> measured;
+    std::vector<std::string> log;
+    Meter meter{&log};
+    {
+        Subscriptions subs;
+        subs.Add(plain, nullptr, [&] { log.push_back("plain"); });
+        subs.Add(counted, &log, [&](int n) { log.push_back("count " + std::to_string(n)); });
+        subs.Add(measured, &meter, &Meter::Set);
+        subs.Add(measured, &meter, &Meter::Peek);
+        {
+            Signal<void(int)> gone;
+            subs.Add(gone, nullptr, [](int) {});
+        }  // dies before the list: skipped when the list leaves
+        EXPECT_EQ(subs.Count(), 5u);
+        plain.Invoke();
+        counted.Invoke(2);
+        measured.Invoke(5, "kg");
+    }
+    plain.Invoke();
+    counted.Invoke(3);
+    measured.Invoke(6, "kg");
+    EXPECT_EQ(log, (std::vector<std::string>{"plain", "count 2", "5kg", "peek 5kg"}));
+    EXPECT_EQ(plain.Count() + counted.Count() + measured.Count(), 0u);
+}
+
+namespace {
+template <class S, class... Args>
+concept Raisable = requires(const S& signal, Args... args) { signal.Invoke(args...); };
+
+class Scoreboard {
+public:
+    Signal<void(int), Scoreboard> OnScore;
+    void CallScore(int points) { OnScore.Invoke(points); }
+};
+}  // namespace
+
+static_assert(Raisable<Signal<void(int)>, int>, "without a raiser, anyone raises");
+static_assert(!Raisable<Signal<void(int), Scoreboard>, int>, "with a raiser, only it raises");
+
+TEST(Signal, ARaiserOwnedSignalStillTakesSubscribersFromAnyone) {
+    Scoreboard board;
+    std::vector<int> heard;
+    Subscriptions subs;
+    subs.Add(board.OnScore, nullptr, [&](int points) { heard.push_back(points); });
+    board.OnScore.Subscribe(nullptr, [&](int points) { heard.push_back(-points); });
+    board.CallScore(7);
+    EXPECT_EQ(heard, (std::vector<int>{7, -7}));
 }

@@ -1,9 +1,13 @@
-#include "engine/core/Event.h"
+#include "engine/core/Signal.h"
 
 #include <algorithm>
 
+struct SignalBase::State {
+    std::atomic<std::shared_ptr<const List>> slots;
+};
+
 namespace {
-std::atomic<Event::Id> nextId{1};
+std::atomic<SignalBase::Id> nextId{1};
 
 // Replaces the list by edit(copy of the list) until no other thread changed
 // it in between. edit returns false when there is nothing to change.
@@ -20,19 +24,17 @@ bool Swap(std::atomic<std::shared_ptr<const List>>& slots, Edit edit) {
 }
 }  // namespace
 
-Event::Event() : state(std::make_shared<State>()) {}
+SignalBase::SignalBase() : state(std::make_shared<State>()) {}
 
-Event::Event(const Event&) : Event() {}
+SignalBase::SignalBase(const SignalBase&) : SignalBase() {}
 
-Event& Event::operator=(const Event&) { return *this; }
+SignalBase& SignalBase::operator=(const SignalBase&) { return *this; }
 
-Event::Id Event::Add(const void* owner, bool bound, MethodKey key, Handler handler) {
-    auto slot = std::make_shared<Slot>();
+SignalBase::Id SignalBase::Add(std::shared_ptr<Slot> slot, const void* owner, bool bound, MethodKey key) {
     slot->id = nextId.fetch_add(1, std::memory_order_relaxed);
     slot->owner = owner;
     slot->bound = bound;
     slot->key = key;
-    slot->handler = std::move(handler);
     std::shared_ptr<const Slot> frozen = std::move(slot);
     Swap(state->slots, [&](List& list) {
         list.push_back(frozen);
@@ -41,7 +43,7 @@ Event::Id Event::Add(const void* owner, bool bound, MethodKey key, Handler handl
     return frozen->id;
 }
 
-bool Event::RemoveBound(const void* owner, MethodKey key) {
+bool SignalBase::RemoveBound(const void* owner, MethodKey key) {
     std::shared_ptr<const Slot> removed;
     bool done = Swap(state->slots, [&](List& list) {
         auto it = std::find_if(list.rbegin(), list.rend(), [&](const std::shared_ptr<const Slot>& s) {
@@ -56,7 +58,7 @@ bool Event::RemoveBound(const void* owner, MethodKey key) {
     return done;
 }
 
-bool Event::Remove(State& state, Id id) {
+bool SignalBase::Remove(State& state, Id id) {
     std::shared_ptr<const Slot> removed;
     bool done = Swap(state.slots, [&](List& list) {
         auto it = std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<const Slot>& s) { return s->id == id; });
@@ -69,11 +71,9 @@ bool Event::Remove(State& state, Id id) {
     return done;
 }
 
-Event::Id Event::Subscribe(const void* owner, Handler handler) { return Add(owner, false, MethodKey{}, std::move(handler)); }
+bool SignalBase::Unsubscribe(Id id) { return Remove(*state, id); }
 
-bool Event::Unsubscribe(Id id) { return Remove(*state, id); }
-
-std::size_t Event::UnsubscribeOwner(const void* owner) {
+std::size_t SignalBase::UnsubscribeOwner(const void* owner) {
     List removed;
     Swap(state->slots, [&](List& list) {
         removed.clear();
@@ -87,15 +87,12 @@ std::size_t Event::UnsubscribeOwner(const void* owner) {
     return removed.size();
 }
 
-void Event::Invoke() const {
-    std::shared_ptr<const List> list = state->slots.load(std::memory_order_acquire);
-    if (!list) return;
-    for (const auto& slot : *list)
-        if (slot->live.load(std::memory_order_acquire)) slot->handler();
+std::shared_ptr<const SignalBase::List> SignalBase::Snapshot() const {
+    return state->slots.load(std::memory_order_acquire);
 }
 
-std::size_t Event::Count() const {
-    std::shared_ptr<const List> list = state->slots.load(std::memory_order_acquire);
+std::size_t SignalBase::Count() const {
+    std::shared_ptr<const List> list = Snapshot();
     return list ? list->size() : 0;
 }
 
@@ -104,5 +101,5 @@ void Subscriptions::Clear() {
     std::vector<Entry> leaving;
     leaving.swap(entries);
     for (const auto& entry : leaving)
-        if (auto event = entry.event.lock()) Event::Remove(*event, entry.id);
+        if (auto signal = entry.signal.lock()) SignalBase::Remove(*signal, entry.id);
 }
