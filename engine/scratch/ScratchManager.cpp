@@ -39,10 +39,9 @@ void ScratchManager::OnCreate() { Rebind(); }
 EraseProgress::EraseProgress(const EraseProgress& other) : Component(other) {}
 
 void EraseProgress::SetSurface(ScratchSurface* s) {
-    if (surface && subscription) surface->onProgress.Unsubscribe(subscription);
-    subscription = 0;
+    surfaceSubs.Clear();
     surface = s;
-    if (surface) subscription = surface->onProgress.Subscribe(this, [this](float f) { onProgress.Invoke(f); });
+    if (surface) surfaceSubs.Add(surface->onProgress, this, [this](float f) { onProgress.Invoke(f); });
 }
 
 void EraseProgress::OnCreate() {

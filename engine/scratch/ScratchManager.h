@@ -56,5 +56,5 @@ public:
 
 private:
     ScratchSurface* surface = nullptr;
-    SignalBase::Id subscription = 0;
+    Subscriptions surfaceSubs;                      // the surface's progress, passed on; leaves with this reporter
 };

@@ -30,8 +30,6 @@ void JackpotAnimation::OnCreate() {
 }
 
 void JackpotAnimation::OnDestroy() {
-    WireSkip(false);
-    WireClose(false);
     // The player state outlives the screens; it must not keep a link to a dead one.
     if (DAO::instance && DAO::instance->jackpotScreen == Owner()) DAO::instance->jackpotScreen = nullptr;
 }
@@ -49,15 +47,13 @@ void JackpotAnimation::ShowAmount() {
 }
 
 void JackpotAnimation::WireSkip(bool on) {
-    if (!ownButton) return;
-    ownButton->onClick.Unsubscribe(this, &JackpotAnimation::SkipAnimation);
-    if (on) ownButton->onClick.Subscribe(this, &JackpotAnimation::SkipAnimation);
+    skipSubs.Clear();
+    if (on && ownButton) skipSubs.Add(ownButton->onClick, this, &JackpotAnimation::SkipAnimation);
 }
 
 void JackpotAnimation::WireClose(bool on) {
-    if (!closebtn) return;
-    closebtn->onClick.Unsubscribe(this, &JackpotAnimation::Click);
-    if (on) closebtn->onClick.Subscribe(this, &JackpotAnimation::Click);
+    closeSubs.Clear();
+    if (on && closebtn) closeSubs.Add(closebtn->onClick, this, &JackpotAnimation::Click);
 }
 
 bool JackpotAnimation::PlayState(const std::string& state, float normalizedTime) {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 #include "engine/time/Timers.h"
 
@@ -89,4 +90,6 @@ private:
     Button* ownButton = nullptr;             // the press anywhere on the celebration
     Timers::Handle endHandle = 0;            // the pending EndAnimation
     Timers::Handle warningHandle = 0;        // the repeated Updatewarning
+    Subscriptions skipSubs;                  // ownButton -> SkipAnimation, while wired
+    Subscriptions closeSubs;                 // closebtn -> Click, while wired
 };

@@ -19,11 +19,7 @@ void PlayScreenLink::OnStart() {
     }
     auto* button = GetComponent<Button>();
     if (!button) button = Owner()->AddComponent<Button>();
-    button->onClick.Subscribe(this, &PlayScreenLink::MakeTransition);
-}
-
-void PlayScreenLink::OnDestroy() {
-    if (auto* button = GetComponent<Button>()) button->onClick.UnsubscribeOwner(this);
+    subs.Add(button->onClick, this, &PlayScreenLink::MakeTransition);
 }
 
 void PlayScreenLink::MakeTransition() { PlayLinks::Get().StartTransition(next, typetransition, Owner()); }

@@ -11,6 +11,7 @@
 // empty for the back kinds.
 #include <string>
 
+#include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
 class LayoutProps;
@@ -27,6 +28,8 @@ public:
 
     void Configure(const LayoutProps& p);     // "next", "typetransition"
     void OnStart() override;                  // resolves next; makes sure there is a button and listens to it
-    void OnDestroy() override;
     void MakeTransition();                    // the press
+
+private:
+    Subscriptions subs;                       // the button's press; leaves with this link
 };
