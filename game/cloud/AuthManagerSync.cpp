@@ -4,14 +4,9 @@
 #include "engine/core/Log.h"
 #include "game/cloud/AuthManager.h"
 #include "game/cloud/PlayerRecord.h"
-#include "game/core/DAO.h"
-#include "game/core/EventManager.h"
+#include "game/core/GameState.h"
 
 using namespace PlayerRecord;
-
-namespace {
-DAO& State() { return *DAO::instance; }
-}  // namespace
 
 std::optional<Reference> AuthManager::Public(const std::string& key) const {
     if (!user || !database) {

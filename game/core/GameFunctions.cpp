@@ -1,21 +1,6 @@
 #include "game/core/GameFunctions.h"
 
-#include <cassert>
-
-#include "game/core/DAO.h"
-#include "game/core/EventManager.h"
-
-namespace {
-DAO& State() {
-    assert(DAO::instance && "the player state must exist before currencies change");
-    return *DAO::instance;
-}
-
-EventManager& Hub() {
-    assert(EventManager::instance && "the event hub must exist before currencies change");
-    return *EventManager::instance;
-}
-}  // namespace
+#include "game/core/GameState.h"
 
 void GameFunctions::AddCoins(double coins) {
     State().coins += coins;

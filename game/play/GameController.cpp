@@ -1,7 +1,5 @@
 #include "game/play/GameController.h"
 
-#include <cassert>
-
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
 #include "engine/scene/Object.h"
@@ -10,26 +8,15 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
-#include "game/core/DAO.h"
-#include "game/core/EventManager.h"
 #include "game/core/FormatNumber.h"
 #include "game/core/GameFunctions.h"
+#include "game/core/GameState.h"
 #include "game/play/AutoScratch.h"
 #include "game/play/PlayLinks.h"
 #include "game/play/ScratchAnimation.h"
 #include "platform/analytics/Analytics.h"
 
 namespace {
-DAO& State() {
-    assert(DAO::instance && "the player state must exist before the game screen");
-    return *DAO::instance;
-}
-
-EventManager& Hub() {
-    assert(EventManager::instance && "the event hub must exist before the game screen");
-    return *EventManager::instance;
-}
-
 template <class T>
 T* FindComponent(const Object& from, const char* path) {
     Object* o = from.Find(path);
@@ -302,15 +289,8 @@ void GameController::ChangeBet(std::string_view Operation) {
 
 bool GameController::VerifyCoins(double amountCoins) const { return GameFunctions::VerifyCoins(amountCoins); }
 
-void GameController::AddCoins(double coins) {
-    State().coins += coins;
-    Hub().CallAddCoins();
-}
-
-void GameController::AddGems(double gems) {
-    State().gems += gems;
-    Hub().CallAddGems();
-}
+void GameController::AddCoins(double coins) { GameFunctions::AddCoins(coins); }
+void GameController::AddGems(double gems) { GameFunctions::AddGems(gems); }
 
 void GameController::EnableCard() {
     for (ScratchManager* m : {scratchCardManager, scratchCardManagerPrize})

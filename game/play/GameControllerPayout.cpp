@@ -3,13 +3,10 @@
 // listeners of an ordinary card run before its payout; payments and
 // statistics are complete when OnVerifyWin returns, only the markers and
 // the celebration follow later.
-#include <cassert>
-
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
-#include "game/core/DAO.h"
-#include "game/core/EventManager.h"
 #include "game/core/GameFunctions.h"
+#include "game/core/GameState.h"
 #include "game/play/CardIcon.h"
 #include "game/play/GameController.h"
 #include "game/play/Payout.h"
@@ -17,16 +14,6 @@
 #include "platform/analytics/Analytics.h"
 
 namespace {
-DAO& State() {
-    assert(DAO::instance && "the player state must exist before the game screen");
-    return *DAO::instance;
-}
-
-EventManager& Hub() {
-    assert(EventManager::instance && "the event hub must exist before the game screen");
-    return *EventManager::instance;
-}
-
 constexpr float JACKPOT_DELAY = 0.7f;      // completion -> celebration screen
 constexpr double MARKER_SPACING = 0.2;     // seconds between two markers
 constexpr float MARKER_TILT = 45;          // degrees, clockwise on screen

@@ -1,7 +1,6 @@
 #include "game/progression/LevelUpController.h"
 
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -9,22 +8,11 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/Image.h"
-#include "game/core/DAO.h"
-#include "game/core/EventManager.h"
 #include "game/core/GameFunctions.h"
+#include "game/core/GameState.h"
 #include "game/progression/LevelUpScreen.h"
 
 namespace {
-DAO& State() {
-    assert(DAO::instance && "the player state must exist before the level rules");
-    return *DAO::instance;
-}
-
-EventManager& Hub() {
-    assert(EventManager::instance && "the event hub must exist before the level rules");
-    return *EventManager::instance;
-}
-
 // a x (b + c x d) in 64 bits: the same number as the 32-bit product wherever
 // that one fits, and still the true amount at levels where it would not.
 double Formula(int a, int b, int c, int d) {
