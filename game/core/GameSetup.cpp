@@ -8,7 +8,7 @@
 #include "engine/device/Device.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/Image.h"
-#include "game/progression/LevelUpController.h"
+#include "game/core/LevelRules.h"
 
 namespace {
 constexpr const char* CONFIG = "game-variables";
@@ -260,7 +260,7 @@ std::optional<LoadError> GameSetup::SetupUser(const DataSnapshot* publicDoc, con
     else
         dao.language = r.language;
     if (hub) hub->CallLanguageSelected();
-    dao.maxxp = LevelUpController::Rules().NextLevelExpAt(dao.level);
+    dao.maxxp = LevelRules{}.NextLevelExpAt(dao.level);
     dao.sessions = r.sessions;
     LOG_INFO("record: player loaded, level {}", dao.level);
     return std::nullopt;

@@ -56,8 +56,6 @@ double CelebrationAmount(const CardOutcome& card, double bet, const CardTuning& 
     return RoundHalfEven(PrizeValue(bet, tuning.prizeWinMultiplier[card.generatedPrizeIconId]));
 }
 
-double CardExp(double betAmount, int expBase) { return std::floor(betAmount / static_cast<double>(expBase)); }
-
 double CardExperience(double bet, float expMultiplier) { return CardExp(bet) * static_cast<double>(expMultiplier); }
 
 CardSettlement SettleCard(const CardOutcome& card, double bet, const CardTuning& tuning, float expMultiplier) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/core/LevelRules.h"
 #include "game/play/CardGenerator.h"
 
-inline constexpr int EXP_BASE = 1000;                 // bet per point of experience
 inline constexpr int CELEBRATION_MIN_ICON = 11;       // prize icons 11..14 get a celebration on a winner card
 
 double PrizeValue(double bet, float multiplier);      // one copy's pay: bet x multiplier in double, unrounded
@@ -23,8 +23,7 @@ int CelebrationLevel(const CardOutcome& card);        // 1..4 for a winner card 
 inline bool IsCelebrationCard(const CardOutcome& card) { return CelebrationLevel(card) > 0; }
 // The amount the celebration counts up to: one copy's pay, rounded half to even.
 double CelebrationAmount(const CardOutcome& card, double bet, const CardTuning& tuning);
-double CardExp(double betAmount, int expBase = EXP_BASE);  // floor(betAmount / expBase), before the multiplier
-double CardExperience(double bet, float expMultiplier);    // what a finished card adds: CardExp(bet) x expMultiplier
+double CardExperience(double bet, float expMultiplier);  // what a finished card adds: CardExp(bet) (LevelRules.h) x expMultiplier
 
 // The value texts of a dealt card at one bet: what the card shows, and what a
 // bet change rewrites (the icons themselves stay).

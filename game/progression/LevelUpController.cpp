@@ -1,8 +1,6 @@
 #include "game/progression/LevelUpController.h"
 
-#include <array>
-#include <cmath>
-#include <utility>
+#include <string>
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
@@ -12,32 +10,8 @@
 #include "game/core/GameState.h"
 #include "game/progression/LevelUpScreen.h"
 
-namespace {
-// a x (b + c x d) in 64 bits: the same number as the 32-bit product wherever
-// that one fits, and still the true amount at levels where it would not.
-double Formula(int a, int b, int c, int d) {
-    const int64_t product = int64_t{a} * (int64_t{b} + int64_t{c} * int64_t{d});
-    return static_cast<double>(product);
-}
-
-constexpr std::array<std::pair<int, const char*>, 8> BORDERS = {{
-    {25, "Border_bronze2"},
-    {50, "Border_bronze3"},
-    {75, "Border_silver1"},
-    {100, "Border_silver2"},
-    {125, "Border_silver3"},
-    {150, "Border_gold1"},
-    {175, "Border_gold2"},
-    {200, "Border_gold3"},
-}};
-}  // namespace
-
 void LevelUpController::OnCreate() {
-    expBase = 1000;
-    levelUpExpBase = 200;
-    levelUpExpMultiplier = 40;
-    rewardBase = 20000;
-    rewardMultiplier = 150;
+    static_cast<LevelRules&>(*this) = LevelRules{};   // the fixed numbers, whatever they held before
 
     EventManager& hub = Hub();
     subs.Add(hub.OnAddExp, this, &LevelUpController::VerifyLevelUp);
@@ -47,14 +21,6 @@ void LevelUpController::OnCreate() {
 }
 
 void LevelUpController::OnDestroy() { subs.Clear(); }
-
-double LevelUpController::CardExp(double betAmount) const { return std::floor(betAmount / expBase); }
-
-double LevelUpController::NextLevelExpAt(int level) const {
-    return Formula(level, levelUpExpBase, levelUpExpMultiplier, level + 1);
-}
-
-double LevelUpController::RewardCalcAt(int level) const { return Formula(level, rewardBase, rewardMultiplier, level + 1); }
 
 double LevelUpController::NextLevelExp() const { return NextLevelExpAt(State().level); }
 double LevelUpController::RewardCalc() const { return RewardCalcAt(State().level); }
@@ -99,12 +65,6 @@ void LevelUpController::ShowLevelUpScreen() {
 const LevelUpController& LevelUpController::Rules() {
     static const LevelUpController fixed;
     return instance ? *instance : fixed;
-}
-
-std::string LevelUpController::BorderFor(int level) {
-    for (const auto& [at, name] : BORDERS)
-        if (at == level) return name;
-    return {};
 }
 
 void LevelUpController::VerifyBorder() {

@@ -6,7 +6,7 @@
 #include "engine/widgets/Text.h"
 #include "game/core/DAO.h"
 #include "game/core/FormatNumber.h"
-#include "game/progression/LevelUpController.h"
+#include "game/core/LevelRules.h"
 
 namespace RewardRows {
 
@@ -17,10 +17,10 @@ std::string UiAtlas() { return DAO::instance ? DAO::instance->uiAtlas : std::str
 std::vector<Row> For(int levelConcerned, double baseReward) {
     std::vector<Row> rows;
     rows.push_back({GOLD_ICON, FormatNumber::ToKMB(baseReward), false});
-    if (levelConcerned % LevelUpController::GEM_EVERY == 0)
-        rows.push_back({GEM_ICON, std::to_string(LevelUpController::GEM_REWARD), true});
-    if (levelConcerned % LevelUpController::BONUS_EVERY == 0)
-        rows.push_back({GOLD_ICON, FormatNumber::ToKMB(LevelUpController::BONUS_FACTOR * baseReward), true});
+    if (levelConcerned % LevelRules::GEM_EVERY == 0)
+        rows.push_back({GEM_ICON, std::to_string(LevelRules::GEM_REWARD), true});
+    if (levelConcerned % LevelRules::BONUS_EVERY == 0)
+        rows.push_back({GOLD_ICON, FormatNumber::ToKMB(LevelRules::BONUS_FACTOR * baseReward), true});
     return rows;
 }
 
