@@ -1,8 +1,8 @@
 #include "game/screens/Subsystems.h"
 
 #include "game/play/PlayComponents.h"
-#include "game/progression/RewardScreens.h"
 #include "game/progression/TopBar.h"
+#include "game/screens/RewardScreens.h"
 
 const std::vector<Subsystem>& Subsystems() {
     static const std::vector<Subsystem> list = {

@@ -16,7 +16,7 @@
 #include "game/play/JackpotAnimation.h"
 #include "game/play/Payout.h"
 #include "game/play/PlayLinks.h"
-#include "tests/game/play/RewardScreensFixture.h"
+#include "tests/game/screens/RewardScreensFixture.h"
 
 namespace {
 struct Celebrating {

@@ -10,7 +10,7 @@
 #include "game/play/CardGenerator.h"
 #include "game/play/GameController.h"
 #include "game/play/TrophySystem.h"
-#include "tests/game/play/RewardScreensFixture.h"
+#include "tests/game/screens/RewardScreensFixture.h"
 
 namespace {
 // Counts how often its object is shown.

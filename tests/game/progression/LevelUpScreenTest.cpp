@@ -14,7 +14,7 @@
 #include "game/progression/LevelUpController.h"
 #include "game/progression/LevelUpScreen.h"
 #include "game/progression/RewardRows.h"
-#include "tests/game/play/RewardScreensFixture.h"
+#include "tests/game/screens/RewardScreensFixture.h"
 
 namespace {
 using Row = RewardRows::Row;

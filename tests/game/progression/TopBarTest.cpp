@@ -18,7 +18,7 @@
 #include "game/progression/TopBar.h"
 #include "game/progression/TopMenu.h"
 #include "game/screens/Screens.h"
-#include "tests/game/play/RewardScreensFixture.h"
+#include "tests/game/screens/RewardScreensFixture.h"
 
 namespace {
 constexpr const char* MENU = "Top/TopBarSlot/TopMenu";

@@ -11,7 +11,7 @@
 #include "game/progression/LevelUpController.h"
 #include "game/progression/LevelUpScreen.h"
 #include "game/screens/Screens.h"
-#include "tests/game/play/RewardScreensFixture.h"
+#include "tests/game/screens/RewardScreensFixture.h"
 
 TEST(RewardScreens, OverlaysAttachInTheGameScreensPlaceholders) {
     RewardScreens r;

@@ -1,4 +1,4 @@
-#include "game/progression/RewardScreens.h"
+#include "game/screens/RewardScreens.h"
 
 #include "engine/core/Log.h"
 #include "engine/layout/ComponentRegistry.h"

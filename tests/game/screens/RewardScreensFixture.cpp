@@ -1,4 +1,4 @@
-#include "tests/game/play/RewardScreensFixture.h"
+#include "tests/game/screens/RewardScreensFixture.h"
 
 #include <gtest/gtest.h>
 
