@@ -11,7 +11,6 @@
 #include "game/play/ScratchAnimationFeedback.h"
 #include "game/play/ScratchController.h"
 #include "game/play/ScratchMask.h"
-#include "game/play/ScratchPrizeAnimationFeedback.h"
 #include "game/play/WinEffect.h"
 
 namespace PlayComponents {
@@ -23,7 +22,10 @@ void Register(ComponentRegistry& r) {
     r.Register<CardInfoPopUp>("CardInfoPopUp");
     r.Register<ScratchAnimation>("ScratchAnimation");
     r.Register<ScratchAnimationFeedback>("ScratchAnimationFeedback");
-    r.Register<ScratchPrizeAnimationFeedback>("ScratchPrizeAnimationFeedback");
+    // The same component on the prize area: the layouts name it by its own type.
+    r.Register("ScratchPrizeAnimationFeedback", [](Object& o, const LayoutProps&) -> Component* {
+        return o.AddComponent<ScratchAnimationFeedback>(ScratchAnimationFeedback::Area::Prize);
+    });
     r.Register<ScratchController>("ScratchController");
     r.Register<ScratchMask>("ScratchMask");
     r.Register<WinEffect>("WinEffect");

@@ -14,6 +14,10 @@ bool ScratchAnimationFeedback::Bind() {
     return scratchAnimation && prizeScratchAnimation;
 }
 
+ScratchAnimation* ScratchAnimationFeedback::Followed() const {
+    return area == Area::Main ? scratchAnimation : prizeScratchAnimation;
+}
+
 void ScratchAnimationFeedback::OnStart() {
     Bind();
     if (EventManager::instance)
@@ -25,12 +29,17 @@ void ScratchAnimationFeedback::OnDestroy() { subs.Clear(); }
 void ScratchAnimationFeedback::OnFrame(float) {
     if (Owner()->IsDestroying() || !Bind()) return;
     GameController* gc = GameController::instance;
-    if (scratchAnimation->IsComplete && gc && gc->isAutoScratching) {
-        scratchAnimation->IsComplete = false;
+    ScratchAnimation* followed = Followed();
+    if (!followed->IsComplete || !gc || !gc->isAutoScratching) return;
+    if (area == Area::Main) {
+        followed->IsComplete = false;
         prizeScratchAnimation->IsActive = true;
+    } else {
+        if (EventManager::instance) EventManager::instance->CallCompleteAutoScratch();
+        followed->IsComplete = false;
     }
 }
 
 void ScratchAnimationFeedback::ResetPlayingAnimation() {
-    if (scratchAnimation) scratchAnimation->IsComplete = false;
+    if (ScratchAnimation* followed = Followed()) followed->IsComplete = false;
 }
