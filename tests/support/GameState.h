@@ -1,7 +1,9 @@
 #pragma once
-// A fresh player state and event hub for one test: installs them as
-// DAO::instance and EventManager::instance while it lives, then puts back
-// whatever was there before.
+// The player state and event hub for one test: installs a fresh pair as
+// DAO::instance and EventManager::instance while it lives (or, given NONE,
+// leaves both empty, for code that makes its own as the client's start-up
+// does), then puts back whatever was there before.
+#include <cassert>
 #include <memory>
 
 #include "game/core/DAO.h"
@@ -9,8 +11,11 @@
 
 class ScopedGameState {
 public:
-    ScopedGameState()
-        : dao(std::make_unique<DAO>()), hub(std::make_unique<EventManager>()),
+    enum Install { FRESH, NONE };
+
+    explicit ScopedGameState(Install install = FRESH)
+        : dao(install == FRESH ? std::make_unique<DAO>() : nullptr),
+          hub(install == FRESH ? std::make_unique<EventManager>() : nullptr),
           previousDao(DAO::instance), previousHub(EventManager::instance) {
         DAO::instance = dao.get();
         EventManager::instance = hub.get();
@@ -22,8 +27,14 @@ public:
     ScopedGameState(const ScopedGameState&) = delete;
     ScopedGameState& operator=(const ScopedGameState&) = delete;
 
-    DAO& State() { return *dao; }
-    EventManager& Hub() { return *hub; }
+    DAO& State() {   // the fresh player state (FRESH only)
+        assert(dao && "a ScopedGameState made with NONE installs no player state");
+        return *dao;
+    }
+    EventManager& Hub() {   // the fresh hub (FRESH only)
+        assert(hub && "a ScopedGameState made with NONE installs no event hub");
+        return *hub;
+    }
 
 private:
     std::unique_ptr<DAO> dao;

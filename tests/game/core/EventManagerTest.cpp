@@ -159,10 +159,7 @@ TEST_F(Hub, ACopiedHubStartsEmpty) {
 
 TEST(SingletonRule, SecondHubAndSecondPlayerStateDestroyThemselves) {
     Scene scene(std::make_unique<ManualTimeSource>());
-    EventManager* previousHub = EventManager::instance;
-    DAO* previousDao = DAO::instance;
-    EventManager::instance = nullptr;
-    DAO::instance = nullptr;
+    ScopedGameState none(ScopedGameState::NONE);  // the first hub and player state made here claim the slots
 
     Object* first = scene.CreateObject("Managers");
     auto* hub = first->AddComponent<EventManager>();
@@ -183,7 +180,4 @@ TEST(SingletonRule, SecondHubAndSecondPlayerStateDestroyThemselves) {
     EXPECT_EQ(DAO::instance->coins, 7);
     EventManager::instance->CallAddCoins();
     EXPECT_EQ(heard, 1);
-
-    EventManager::instance = previousHub;
-    DAO::instance = previousDao;
 }

@@ -5,13 +5,9 @@
 // what the frame must show.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "engine/app/App.h"
 #include "engine/render/PngFile.h"
 #include "engine/widgets/RectMath.h"
 #include "game/core/DAO.h"
-#include "game/core/EventManager.h"
 #include "game/core/GameFunctions.h"
 #include "game/play/GameController.h"
 #include "game/play/JackpotAnimation.h"
@@ -19,17 +15,9 @@
 #include "game/play/TrophySystem.h"
 #include "game/progression/LevelUpController.h"
 #include "game/progression/NextLevelReward.h"
-#include "game/screens/Screens.h"
-#include "game/screens/StandaloneGame.h"
+#include "tests/game/screens/HeadlessClient.h"
 
 namespace {
-std::string Shot(App& app, const std::string& name) {
-    const std::string path = std::string(SCRATCH_BINARY_DIR) + "/rewards_" + name + ".png";
-    EXPECT_TRUE(app.GetRenderer().SaveScreenshot(path));
-    EXPECT_GT(std::filesystem::file_size(path), 10000u) << path;
-    return path;
-}
-
 // Mean brightness (0..255) of the saved frame inside a canvas rectangle.
 double Brightness(App& app, const std::string& path, Rect canvasRect) {
     const std::optional<Pixels> loaded = LoadPng(path);
@@ -51,61 +39,47 @@ double Brightness(App& app, const std::string& path, Rect canvasRect) {
 }  // namespace
 
 TEST(RewardScreensShot, OverlaysOverTheGameScreen) {
-    PlayLinks::Reset();
-    DAO* keepDao = DAO::instance;
-    EventManager* keepHub = EventManager::instance;
-    DAO::instance = nullptr;
-    EventManager::instance = nullptr;
-    {
-        AppOptions o;
-        o.headless = true;
-        o.width = 540;
-        o.height = 960;
-        App app(o);
-        ASSERT_TRUE(app.Start());
-        ASSERT_TRUE(StandaloneGame::Start(app.CanvasRoot(), {.game = 2, .betId = 0, .seed = 11}));
-        DAO& dao = *DAO::instance;
-        dao.level = 9;
-        dao.maxxp = LevelUpController::instance->NextLevelExp();
-        app.RunFrames(2);
-        GameController& gc = *GameController::instance;
-        Object& game = *gc.Owner();
-        const Rect card = RectMath::WorldRect(*game.Find("Card"));
+    HeadlessClient client;
+    App& app = client.app;
+    ASSERT_TRUE(client.Start({.game = 2, .betId = 0, .seed = 11}));
+    DAO& dao = *DAO::instance;
+    dao.level = 9;
+    dao.maxxp = LevelUpController::instance->NextLevelExp();
+    app.RunFrames(2);
+    GameController& gc = *GameController::instance;
+    Object& game = *gc.Owner();
+    const Rect card = RectMath::WorldRect(*game.Find("Card"));
 
-        const std::string plain = Shot(app, "plain");
+    const std::string plain = client.Save("rewards_plain");
 
-        // The celebration, final state of a MEGA WIN.
-        ASSERT_TRUE(PlayLinks::Get().showJackpot(1000000, 4));
-        app.RunFrames(2);
-        JackpotAnimation& j = *dao.jackpotScreen->GetComponent<JackpotAnimation>();
-        j.SkipAnimation();
-        app.RunFrames(2);
-        const std::string celebration = Shot(app, "celebration");
-        EXPECT_LT(Brightness(app, celebration, card), Brightness(app, plain, card)) << "the card is dimmed behind it";
-        j.Click();
-        app.RunFrames(33);  // the exit
-        EXPECT_FALSE(dao.jackpotScreen->IsActiveSelf());
+    // The celebration, final state of a MEGA WIN.
+    ASSERT_TRUE(PlayLinks::Get().showJackpot(1000000, 4));
+    app.RunFrames(2);
+    JackpotAnimation& j = *dao.jackpotScreen->GetComponent<JackpotAnimation>();
+    j.SkipAnimation();
+    app.RunFrames(2);
+    const std::string celebration = client.Save("rewards_celebration");
+    EXPECT_LT(Brightness(app, celebration, card), Brightness(app, plain, card)) << "the card is dimmed behind it";
+    j.Click();
+    app.RunFrames(33);  // the exit
+    EXPECT_FALSE(dao.jackpotScreen->IsActiveSelf());
 
-        // Reaching level 10: three rows.
-        GameFunctions::AddExp(dao.maxxp);
-        app.RunFrames(20);  // grown
-        Shot(app, "levelup");
-        game.Find("Overlays/LevelUp/Levels/LevelUpScreen")->SetActive(false);
+    // Reaching level 10: three rows.
+    GameFunctions::AddExp(dao.maxxp);
+    app.RunFrames(20);  // grown
+    client.Save("rewards_levelup");
+    game.Find("Overlays/LevelUp/Levels/LevelUpScreen")->SetActive(false);
 
-        // A trophy.
-        dao.canGetTrophy = true;
-        TrophySystem& t = *game.Find("Overlays/Trophy/Trophies")->GetComponent<TrophySystem>();
-        t.GetTrophy();
-        app.RunFrames(20);
-        Shot(app, "trophy");
-        t.CloseScreen();
+    // A trophy.
+    dao.canGetTrophy = true;
+    TrophySystem& t = *game.Find("Overlays/Trophy/Trophies")->GetComponent<TrophySystem>();
+    t.GetTrophy();
+    app.RunFrames(20);
+    client.Save("rewards_trophy");
+    t.CloseScreen();
 
-        // The forecast's tooltip (level 10 now: the rewards of level 11).
-        game.Find("Overlays/NextLevelReward")->GetComponent<NextLevelReward>()->ToggleToolTip();
-        app.RunFrames(14);  // faded in
-        Shot(app, "forecast");
-    }
-    DAO::instance = keepDao;
-    EventManager::instance = keepHub;
-    PlayLinks::Reset();
+    // The forecast's tooltip (level 10 now: the rewards of level 11).
+    game.Find("Overlays/NextLevelReward")->GetComponent<NextLevelReward>()->ToggleToolTip();
+    app.RunFrames(14);  // faded in
+    client.Save("rewards_forecast");
 }

@@ -1,0 +1,35 @@
+#include "tests/game/screens/HeadlessClient.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/play/PlayLinks.h"
+
+namespace {
+AppOptions Headless() {
+    AppOptions o;
+    o.headless = true;
+    o.width = 540;
+    o.height = 960;
+    return o;
+}
+}  // namespace
+
+HeadlessClient::HeadlessClient() : app(Headless()) { PlayLinks::Reset(); }
+
+HeadlessClient::~HeadlessClient() { PlayLinks::Reset(); }
+
+bool HeadlessClient::Start(const StandaloneGame::Options& options) {
+    return app.Start() && StandaloneGame::Start(app.CanvasRoot(), options);
+}
+
+std::string HeadlessClient::Save(const std::string& name) {
+    const std::string path = std::string(SCRATCH_BINARY_DIR) + "/" + name + ".png";
+    if (!app.GetRenderer().SaveScreenshot(path)) {
+        ADD_FAILURE() << path << " was not written";
+        return path;
+    }
+    EXPECT_GT(std::filesystem::file_size(path), 10000u) << path;
+    return path;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The client as it draws, headless in a 540 x 960 framebuffer, with the game
+// screen started the way its --game start does (StandaloneGame): for tests
+// that save frames as PNGs for a person to look at. While it lives the game's
+// globals are the client's own: no player state and no event hub until the
+// start makes them, the play links at their fallbacks; whatever the test
+// program had installed comes back when it ends.
+//
+//     HeadlessClient client;
+//     ASSERT_TRUE(client.Start({.game = 4, .betId = 0, .seed = 7}));
+//     client.app.RunFrames(2);
+//     client.Save("game_midscratch");    // <build>/game_midscratch.png
+#include <string>
+
+#include "engine/app/App.h"
+#include "game/screens/StandaloneGame.h"
+#include "tests/support/GameState.h"
+
+class HeadlessClient {
+public:
+    HeadlessClient();
+    ~HeadlessClient();
+    HeadlessClient(const HeadlessClient&) = delete;
+    HeadlessClient& operator=(const HeadlessClient&) = delete;
+
+    ScopedGameState globals{ScopedGameState::NONE};   // first, so it outlives the app's player state
+    App app;
+
+    bool Start(const StandaloneGame::Options& options);   // the framebuffer, then the game screen; false when either fails
+    // The last frame as <build>/<name>.png; fails the test unless a picture
+    // of some size was written. Returns the path.
+    std::string Save(const std::string& name);
+};
