@@ -18,7 +18,7 @@ pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 add_library(scratch_deps_backend INTERFACE)
 target_link_libraries(scratch_deps_backend INTERFACE
   nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt SQLite::SQLite3 PostgreSQL::PostgreSQL
-  PkgConfig::SODIUM PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+  PkgConfig::SODIUM Threads::Threads)
 add_library(scratch::deps_backend ALIAS scratch_deps_backend)
 
 add_library(scratch_deps_engine INTERFACE)
@@ -26,6 +26,8 @@ target_link_libraries(scratch_deps_engine INTERFACE
   nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt PkgConfig::SDL2 PkgConfig::RSVG PkgConfig::VORBISFILE Threads::Threads)
 add_library(scratch::deps_engine ALIAS scratch_deps_engine)
 
+# The HTTP client is cpp-httplib, whose package builds it with https support,
+# so its header calls OpenSSL directly.
 add_library(scratch_deps_platform INTERFACE)
 target_link_libraries(scratch_deps_platform INTERFACE
   nlohmann_json::nlohmann_json PkgConfig::HTTPLIB PkgConfig::SODIUM OpenSSL::SSL OpenSSL::Crypto)

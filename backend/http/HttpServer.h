@@ -7,30 +7,20 @@
 // threads, for work that blocks. An answer may be given from any thread;
 // the loop that owns the connection sends it. Bodies need a Content-Length
 // (chunked bodies are refused), as every client of ours sends.
+// Three parts: RequestParser.h reads request heads (pure, fuzzed on its
+// own), EventLoop.h owns connections and sockets, and this server holds the
+// routes and the worker pool and starts and stops the loops.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "backend/http/RequestParser.h"
 
 namespace backend::http {
-
-struct Request {
-    std::string method;
-    std::string path;   // percent-decoded, without the query
-    std::string query;  // as sent, after '?'
-    std::string rest;   // for a prefix route: the path after the prefix and its '/'
-    std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
-    std::string body;
-
-    const std::string* Header(std::string_view lowerName) const;    // the first such header, or null
-    std::optional<std::string> Param(std::string_view name) const;  // the first such query parameter, decoded
-};
 
 struct Response {
     int status = 200;
@@ -64,15 +54,14 @@ private:
 using Handler = std::function<void(Request&, Reply)>;
 enum class Runs { OnLoop, OnWorker };
 
-struct Options {
+// The request head limits (maxBodyBytes, maxTargetBytes, maxHeaderBytes)
+// come from HeadLimits.
+struct Options : HeadLimits {
     std::string host = "127.0.0.1";
     int port = 0;              // 0: the system picks a free port; Bind() tells which
     std::size_t loops = 4;     // event loops, each a thread owning its connections
     std::size_t workers = 32;  // threads for handlers that block
     int keepAliveSeconds = 5;  // an idle connection (or one stuck mid-request) is closed after this
-    std::size_t maxBodyBytes = 16 * 1024 * 1024;
-    std::size_t maxTargetBytes = 8 * 1024;
-    std::size_t maxHeaderBytes = 64 * 1024;
 };
 
 class Server {
