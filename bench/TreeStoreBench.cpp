@@ -33,7 +33,7 @@ namespace {
 std::unique_ptr<backend::TreeStore> OpenOrDie(const std::string& url) {
     auto opened = backend::OpenTreeStore(url);
     if (!opened) {
-        std::cerr << "bench: cannot open store: " << backend::ToString(opened.Code()) << "\n";
+        std::cerr << "bench: cannot open store: " << backend::ToString(opened.Error()) << "\n";
         std::exit(1);
     }
     return std::move(*opened);
@@ -75,7 +75,7 @@ void SetValuePerKey(benchmark::State& state, backend::TreeStore* store) {
     for (auto _ : state) {
         auto result = store->SetValue(base + std::to_string(i % 1000), std::int32_t{i});
         if (!result) {
-            state.SkipWithError(backend::ToString(result.Code()));
+            state.SkipWithError(backend::ToString(result.Error()));
             break;
         }
         ++i;

@@ -45,26 +45,26 @@ CloudService::CloudService(TreeStore& storeIn, Accounts& accountsIn) : store(sto
 
 ApiResult<Session> CloudService::SignInAnonymously() {
     auto session = accounts.SignInAnonymously();
-    if (!session) return FromAuth(session.Code());
+    if (!session) return FromAuth(session.Error());
     return *session;
 }
 
 ApiResult<Session> CloudService::SignInWithCredential(std::string_view code) {
     auto session = accounts.SignInWithCredential(code);
-    if (!session) return FromAuth(session.Code());
+    if (!session) return FromAuth(session.Error());
     return *session;
 }
 
 ApiResult<Session> CloudService::Refresh(std::string_view refreshToken) {
     auto session = accounts.Refresh(refreshToken);
-    if (!session) return FromAuth(session.Code());
+    if (!session) return FromAuth(session.Error());
     return *session;
 }
 
 ApiResult<User> CloudService::CurrentUser(std::string_view idToken) {
     if (idToken.empty()) return ApiError{401, "unauthenticated", "sign in first"};
     auto user = accounts.Authenticate(idToken);
-    if (!user) return FromAuth(user.Code());
+    if (!user) return FromAuth(user.Error());
     return *user;
 }
 
@@ -76,7 +76,7 @@ ApiResult<User> CloudService::Link(std::string_view idToken, std::string_view co
 
 ApiResult<User> CloudService::Link(const User& user, std::string_view code) {
     auto linked = accounts.Link(user.uid, code);
-    if (!linked) return FromAuth(linked.Code());
+    if (!linked) return FromAuth(linked.Error());
     return *linked;
 }
 
@@ -84,13 +84,13 @@ ApiResult<Done> CloudService::DeleteUser(std::string_view idToken) {
     auto user = CurrentUser(idToken);
     if (!user) return user.Error();
     auto deleted = accounts.Delete(user->uid);
-    if (!deleted) return FromAuth(deleted.Code());
+    if (!deleted) return FromAuth(deleted.Error());
     return Done{};
 }
 
 ApiResult<std::string> CloudService::Authorise(const User& user, Access access, std::string_view path) {
     auto keys = Paths::Split(path);
-    if (!keys) return FromStore(keys.Code());
+    if (!keys) return FromStore(keys.Error());
     const Decision decision = AccessRules::Check(user.uid, access, *keys);
     if (!decision.allowed) return ApiError{403, "permission-denied", decision.reason};
     return Paths::Join(*keys);
@@ -124,28 +124,28 @@ ApiResult<nlohmann::json> CloudService::Read(const User& user, std::string_view 
     auto where = Authorise(user, Access::Read, path);
     if (!where) return where.Error();
     auto node = store.Read(*where);
-    if (!node) return FromStore(node.Code());
+    if (!node) return FromStore(node.Error());
     return std::move(*node);
 }
 
 ApiResult<Done> CloudService::SetValue(const User& user, std::string_view path, const Value& value) {
     auto where = Authorise(user, Access::Write, path);
     if (!where) return where.Error();
-    if (auto written = store.SetValue(*where, value); !written) return FromStore(written.Code());
+    if (auto written = store.SetValue(*where, value); !written) return FromStore(written.Error());
     return Done{};
 }
 
 ApiResult<Done> CloudService::SetRaw(const User& user, std::string_view path, const nlohmann::json& json) {
     auto where = Authorise(user, Access::Write, path);
     if (!where) return where.Error();
-    if (auto written = store.SetRaw(*where, json); !written) return FromStore(written.Code());
+    if (auto written = store.SetRaw(*where, json); !written) return FromStore(written.Error());
     return Done{};
 }
 
 ApiResult<Done> CloudService::Remove(const User& user, std::string_view path) {
     auto where = Authorise(user, Access::Write, path);
     if (!where) return where.Error();
-    if (auto removed = store.Remove(*where); !removed) return FromStore(removed.Code());
+    if (auto removed = store.Remove(*where); !removed) return FromStore(removed.Error());
     return Done{};
 }
 

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "backend/auth/Accounts.h"
+#include "backend/core/Result.h"
 #include "backend/rules/AccessRules.h"
 #include "backend/store/TreeStore.h"
 
@@ -31,22 +31,9 @@ ApiError FromAuth(AuthError error);                           // the status and 
 ApiError FromStore(Error error);                              // the status and code a store failure answers with
 ApiError BadRequest(std::string code, std::string message);   // a 400 for a request that cannot be understood
 
+// The outcome of a cloud call: its value, or the ApiError that refused it.
 template <typename T>
-class [[nodiscard]] ApiResult {
-public:
-    ApiResult(T value) : value(std::move(value)) {}
-    ApiResult(ApiError error) : error(std::move(error)) {}
-    explicit operator bool() const { return value.has_value(); }
-    const ApiError& Error() const { return *error; }   // only when refused
-    T& operator*() { return *value; }                  // only when carried out
-    const T& operator*() const { return *value; }
-    T* operator->() { return &*value; }
-    const T* operator->() const { return &*value; }
-
-private:
-    std::optional<T> value;
-    std::optional<ApiError> error;
-};
+using ApiResult = Result<T, ApiError>;
 
 struct Done {};   // the value of a write that was carried out
 

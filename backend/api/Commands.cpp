@@ -44,7 +44,7 @@ bool SplitListen(const std::string& listen, std::string& host, int& port) {
 std::unique_ptr<TreeStore> Open(const std::string& db, std::ostream& err) {
     auto store = OpenTreeStore(db);
     if (!store) {
-        err << "scratch-cloud: cannot open the database: " << ToString(store.Code()) << "\n";
+        err << "scratch-cloud: cannot open the database: " << ToString(store.Error()) << "\n";
         return nullptr;
     }
     return std::move(*store);
@@ -144,7 +144,7 @@ int Seed(const std::string& db, const std::string& configFile, const std::string
     auto written = WriteSeed(*store, *config, *newUser);
     store->Close();
     if (!written) {
-        err << "scratch-cloud: seeding refused: " << ToString(written.Code()) << "\n";
+        err << "scratch-cloud: seeding refused: " << ToString(written.Error()) << "\n";
         return 1;
     }
     return 0;
@@ -156,7 +156,7 @@ int Get(const std::string& db, const std::string& path, std::ostream& out, std::
     auto node = store->Read(path);
     store->Close();
     if (!node) {
-        err << "scratch-cloud: cannot read \"" << path << "\": " << ToString(node.Code()) << "\n";
+        err << "scratch-cloud: cannot read \"" << path << "\": " << ToString(node.Error()) << "\n";
         return 1;
     }
     out << node->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

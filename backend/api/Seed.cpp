@@ -9,7 +9,7 @@ const char* MissingTemplateHalf(const nlohmann::json& newUser) {
     return nullptr;
 }
 
-Result<> WriteSeed(TreeStore& store, const nlohmann::json& config, const nlohmann::json& newUser) {
+StoreResult<> WriteSeed(TreeStore& store, const nlohmann::json& config, const nlohmann::json& newUser) {
     return store.Apply({{"game-variables", config}, {"new-user-setup", newUser}});
 }
 

@@ -10,6 +10,6 @@
 namespace backend {
 
 const char* MissingTemplateHalf(const nlohmann::json& newUser);   // "user-public" or "user-private" when not a non-empty object; null when both are
-Result<> WriteSeed(TreeStore& store, const nlohmann::json& config, const nlohmann::json& newUser);  // both, in one transaction
+StoreResult<> WriteSeed(TreeStore& store, const nlohmann::json& config, const nlohmann::json& newUser);  // both, in one transaction
 
 }  // namespace backend

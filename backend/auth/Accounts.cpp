@@ -59,7 +59,7 @@ AuthResult<nlohmann::json> Accounts::ReadUserRecord(const std::string& uid) {
     if (!PlausibleUid(uid)) return AuthError::InvalidToken;
     auto record = store.Read(UserPath(uid));
     if (!record) {
-        spdlog::error("accounts: reading a user failed: {}", ToString(record.Code()));
+        spdlog::error("accounts: reading a user failed: {}", ToString(record.Error()));
         return AuthError::Storage;
     }
     if (!record->is_object()) return AuthError::UserDeleted;
@@ -69,7 +69,7 @@ AuthResult<nlohmann::json> Accounts::ReadUserRecord(const std::string& uid) {
 AuthResult<nlohmann::json> Accounts::ReadLink(const std::string& key) {
     auto link = store.Read(LinkPath(key));
     if (!link) {
-        spdlog::error("accounts: reading a game-services link failed: {}", ToString(link.Code()));
+        spdlog::error("accounts: reading a game-services link failed: {}", ToString(link.Error()));
         return AuthError::Storage;
     }
     return std::move(*link);
@@ -77,7 +77,7 @@ AuthResult<nlohmann::json> Accounts::ReadLink(const std::string& key) {
 
 AuthResult<User> Accounts::LoadUser(const std::string& uid) {
     auto record = ReadUserRecord(uid);
-    if (!record) return record.Code();
+    if (!record) return record.Error();
     User user{uid, {}};
     if (auto name = record->find("display-name"); name != record->end() && name->is_string()) {
         user.displayName = name->get<std::string>();
@@ -97,7 +97,7 @@ AuthResult<Session> Accounts::NewSession(User user) {
 AuthResult<Session> Accounts::SignInAnonymously() {
     User user{NewUid(), {}};
     if (auto written = store.SetRaw(UserPath(user.uid), {{"created", clock()}}); !written) {
-        spdlog::error("accounts: creating an anonymous user failed: {}", ToString(written.Code()));
+        spdlog::error("accounts: creating an anonymous user failed: {}", ToString(written.Error()));
         return AuthError::Storage;
     }
     spdlog::info("accounts: new anonymous user {}", user.uid);
@@ -125,18 +125,18 @@ AuthResult<Session> Accounts::SignInWithCredential(std::string_view code) {
     if (NonceUsed(*identity)) return AuthError::InvalidCredential;
     const std::string key = GameServicesKey(identity->account);
     auto link = ReadLink(key);
-    if (!link) return link.Code();
+    if (!link) return link.Error();
     User user{{}, identity->displayName};
     if (link->is_object() && link->contains("uid") && (*link)["uid"].is_string()) {
         user.uid = (*link)["uid"].get<std::string>();
         auto existing = LoadUser(user.uid);
-        if (!existing && existing.Code() != AuthError::UserDeleted) return existing.Code();
+        if (!existing && existing.Error() != AuthError::UserDeleted) return existing.Error();
         if (!existing) user.uid.clear();   // a link left by a failed delete: start afresh
         else if (existing->displayName != identity->displayName) {
             auto renamed = store.SetValue(UserPath(user.uid) + "/display-name", identity->displayName);
             Forget(user.uid);
             if (!renamed) {
-                spdlog::error("accounts: renaming a user failed: {}", ToString(renamed.Code()));
+                spdlog::error("accounts: renaming a user failed: {}", ToString(renamed.Error()));
                 return AuthError::Storage;
             }
         }
@@ -148,7 +148,7 @@ AuthResult<Session> Accounts::SignInWithCredential(std::string_view code) {
         const nlohmann::json linkRecord = {{"uid", user.uid}, {"account", identity->account}};
         auto written = store.Apply({{UserPath(user.uid), record}, {LinkPath(key), linkRecord}});
         if (!written) {
-            spdlog::error("accounts: creating a game-services user failed: {}", ToString(written.Code()));
+            spdlog::error("accounts: creating a game-services user failed: {}", ToString(written.Error()));
             return AuthError::Storage;
         }
         spdlog::info("accounts: new game-services user {}", user.uid);
@@ -161,7 +161,7 @@ AuthResult<Session> Accounts::Refresh(std::string_view refreshToken) {
     const auto uid = tokens.VerifyRefresh(refreshToken);
     if (!uid) return AuthError::InvalidToken;
     auto user = LoadUser(*uid);
-    if (!user) return user.Code();
+    if (!user) return user.Error();
     return NewSession(std::move(*user));
 }
 
@@ -201,11 +201,11 @@ AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
 
     std::lock_guard lock(mutex);
     auto record = ReadUserRecord(uid);
-    if (!record) return record.Code();
+    if (!record) return record.Error();
     if (record->contains("gameservices")) return AuthError::ProviderAlreadyLinked;
     const std::string key = GameServicesKey(identity->account);
     auto link = ReadLink(key);
-    if (!link) return link.Code();
+    if (!link) return link.Error();
     // Checked before the nonce: the game links right after signing in with
     // the same code, and must hear a refusal about the account, not the code.
     if (!link->is_null()) return AuthError::CredentialInUse;
@@ -216,7 +216,7 @@ AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
                                 {LinkPath(key), linkRecord}});
     Forget(uid);
     if (!written) {
-        spdlog::error("accounts: linking failed: {}", ToString(written.Code()));
+        spdlog::error("accounts: linking failed: {}", ToString(written.Error()));
         return AuthError::Storage;
     }
     TakeNonce(*identity);
@@ -227,7 +227,7 @@ AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
 AuthResult<bool> Accounts::Delete(const std::string& uid) {
     std::lock_guard lock(mutex);
     auto record = ReadUserRecord(uid);
-    if (!record) return record.Code();
+    if (!record) return record.Error();
     std::vector<Write> removes{{UserPath(uid), Write::Remove{}}};
     if (auto key = record->find("gameservices"); key != record->end() && key->is_string()) {
         removes.push_back({LinkPath(key->get<std::string>()), Write::Remove{}});
@@ -235,7 +235,7 @@ AuthResult<bool> Accounts::Delete(const std::string& uid) {
     auto removed = store.Apply(removes);
     Forget(uid);
     if (!removed) {
-        spdlog::error("accounts: deleting a user failed: {}", ToString(removed.Code()));
+        spdlog::error("accounts: deleting a user failed: {}", ToString(removed.Error()));
         return AuthError::Storage;
     }
     spdlog::info("accounts: user {} deleted", uid);

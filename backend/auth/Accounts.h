@@ -22,6 +22,7 @@
 
 #include "backend/auth/GameServicesCode.h"
 #include "backend/auth/Tokens.h"
+#include "backend/core/Result.h"
 #include "backend/store/TreeStore.h"
 
 namespace backend {
@@ -41,22 +42,9 @@ enum class AuthError {
 
 const char* ToString(AuthError error);   // a short English text for logs and error answers
 
+// The outcome of an account call: its value, or the AuthError that refused it.
 template <typename T>
-class [[nodiscard]] AuthResult {
-public:
-    AuthResult(T value) : value(std::move(value)) {}
-    AuthResult(AuthError error) : error(error) {}
-    explicit operator bool() const { return error == AuthError::Success; }
-    AuthError Code() const { return error; }
-    T& operator*() { return *value; }               // only when carried out
-    const T& operator*() const { return *value; }
-    T* operator->() { return &*value; }
-    const T* operator->() const { return &*value; }
-
-private:
-    AuthError error = AuthError::Success;
-    std::optional<T> value;
-};
+using AuthResult = Result<T, AuthError>;
 
 struct User {
     std::string uid;           // stable; the key of the player's records

@@ -53,30 +53,30 @@ void GroupCommitStore::Drain() {
 
 void GroupCommitStore::Close() { Drain(); }
 
-Result<nlohmann::json> GroupCommitStore::Read(std::string_view path) {
-    Result<std::vector<std::string>> keys = Paths::Split(path);
-    if (!keys) return keys.Code();
+StoreResult<nlohmann::json> GroupCommitStore::Read(std::string_view path) {
+    StoreResult<std::vector<std::string>> keys = Paths::Split(path);
+    if (!keys) return keys.Error();
     {
         std::lock_guard lock(mutex);
         if (closing) return Error::Unavailable;
     }
     std::string joined = Paths::Join(*keys);
-    Result<std::vector<rows::Row>> found = ReadRows(joined);
-    if (!found) return found.Code();
+    StoreResult<std::vector<rows::Row>> found = ReadRows(joined);
+    if (!found) return found.Error();
     return rows::Assemble(joined, *found);
 }
 
-Result<> GroupCommitStore::SetValue(std::string_view path, const Value& value) {
+StoreResult<> GroupCommitStore::SetValue(std::string_view path, const Value& value) {
     return Apply({Write{std::string(path), value}});
 }
 
-Result<> GroupCommitStore::SetRaw(std::string_view path, const nlohmann::json& json) {
+StoreResult<> GroupCommitStore::SetRaw(std::string_view path, const nlohmann::json& json) {
     return Apply({Write{std::string(path), json}});
 }
 
-Result<> GroupCommitStore::Remove(std::string_view path) { return Apply({Write{std::string(path), Write::Remove{}}}); }
+StoreResult<> GroupCommitStore::Remove(std::string_view path) { return Apply({Write{std::string(path), Write::Remove{}}}); }
 
-Result<> GroupCommitStore::Apply(const std::vector<Write>& writes) {
+StoreResult<> GroupCommitStore::Apply(const std::vector<Write>& writes) {
     Waiter waiter;
     Submit(rows::PrepareAll(writes, maxPathBytes), [&waiter](Error result) {
         // Notified under the lock: the waiter cannot return (and free itself)
@@ -95,8 +95,8 @@ void GroupCommitStore::ApplyAsync(const std::vector<Write>& writes, WriteDone do
     Submit(rows::PrepareAll(writes, maxPathBytes), std::move(done));
 }
 
-void GroupCommitStore::Submit(Result<std::vector<rows::Prepared>> prepared, WriteDone done) {
-    if (!prepared) return done(prepared.Code());
+void GroupCommitStore::Submit(StoreResult<std::vector<rows::Prepared>> prepared, WriteDone done) {
+    if (!prepared) return done(prepared.Error());
     if (prepared->empty()) return done(Error::Success);
     auto pending = std::make_unique<Pending>();
     pending->writes = std::move(*prepared);

@@ -27,11 +27,11 @@ class GroupCommitStore : public TreeStore {
 public:
     ~GroupCommitStore() override;
 
-    Result<nlohmann::json> Read(std::string_view path) override;
-    Result<> SetValue(std::string_view path, const Value& value) override;
-    Result<> SetRaw(std::string_view path, const nlohmann::json& json) override;
-    Result<> Remove(std::string_view path) override;
-    Result<> Apply(const std::vector<Write>& writes) override;
+    StoreResult<nlohmann::json> Read(std::string_view path) override;
+    StoreResult<> SetValue(std::string_view path, const Value& value) override;
+    StoreResult<> SetRaw(std::string_view path, const nlohmann::json& json) override;
+    StoreResult<> Remove(std::string_view path) override;
+    StoreResult<> Apply(const std::vector<Write>& writes) override;
     void ApplyAsync(const std::vector<Write>& writes, WriteDone done) override;
     void Close() override;
 
@@ -50,7 +50,7 @@ protected:
     void OpenForWrites(std::size_t slots, bool flushesLater = false);
     void Drain();  // call first in the engine's destructor: refuses new writes, finishes every one handed in, stops the threads
 
-    virtual Result<std::vector<rows::Row>> ReadRows(const std::string& path) = 0;  // the node's own row and its descendants, one snapshot
+    virtual StoreResult<std::vector<rows::Row>> ReadRows(const std::string& path) = 0;  // the node's own row and its descendants, one snapshot
     virtual void CommitBatch(const std::vector<Pending*>& batch, std::size_t slot) = 0;  // one transaction if it can; sets every Pending's result
     // Makes every batch committed so far durable, for engines that open with
     // flushesLater; runs on the flusher thread beside the next commit, or on
@@ -63,7 +63,7 @@ private:
         std::vector<Pending*> members;
     };
 
-    void Submit(Result<std::vector<rows::Prepared>> prepared, WriteDone done);
+    void Submit(StoreResult<std::vector<rows::Prepared>> prepared, WriteDone done);
     void Committer(std::size_t slot);
     void Flusher();
     void FlushAndFinish(std::vector<Batch>& batches);  // Persist, then acknowledge

@@ -254,7 +254,7 @@ PostgresTreeStore::PostgresTreeStore(std::string conninfo)
 
 PostgresTreeStore::~PostgresTreeStore() { Drain(); }
 
-Result<std::unique_ptr<TreeStore>> PostgresTreeStore::Open(const std::string& conninfo) {
+StoreResult<std::unique_ptr<TreeStore>> PostgresTreeStore::Open(const std::string& conninfo) {
     std::unique_ptr<PostgresTreeStore> store(new PostgresTreeStore(conninfo));
     for (std::size_t i = 0; i < WRITERS; ++i) {
         store->writerConnections.push_back(store->Connect(true));
@@ -324,7 +324,7 @@ std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool w
     return connection;
 }
 
-Result<std::vector<rows::Row>> PostgresTreeStore::ReadOn(Connection& reader, const std::string& path) {
+StoreResult<std::vector<rows::Row>> PostgresTreeStore::ReadOn(Connection& reader, const std::string& path) {
     PGresult* result;
     if (path.empty()) {
         result = PQexecPrepared(reader.conn, "select_all", 0, nullptr, nullptr, nullptr, 1);
@@ -361,7 +361,7 @@ Result<std::vector<rows::Row>> PostgresTreeStore::ReadOn(Connection& reader, con
     return found;
 }
 
-Result<std::vector<rows::Row>> PostgresTreeStore::ReadRows(const std::string& path) {
+StoreResult<std::vector<rows::Row>> PostgresTreeStore::ReadRows(const std::string& path) {
     // Two tries: a pooled connection may have been dropped by a database restart.
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::unique_ptr<Connection> reader;
@@ -374,8 +374,8 @@ Result<std::vector<rows::Row>> PostgresTreeStore::ReadRows(const std::string& pa
         }
         if (!reader) reader = Connect(false);
         if (!reader) return Error::Unavailable;
-        Result<std::vector<rows::Row>> found = ReadOn(*reader, path);
-        if (found.Code() == Error::Unavailable) continue;
+        StoreResult<std::vector<rows::Row>> found = ReadOn(*reader, path);
+        if (found.Error() == Error::Unavailable) continue;
         std::lock_guard lock(readersMutex);
         if (idleReaders.size() < MAX_IDLE_READERS) idleReaders.push_back(std::move(reader));
         return found;

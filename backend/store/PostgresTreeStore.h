@@ -20,7 +20,7 @@ inline constexpr std::size_t POSTGRES_MAX_PATH_BYTES = 2600;
 
 class PostgresTreeStore final : public GroupCommitStore {
 public:
-    static Result<std::unique_ptr<TreeStore>> Open(const std::string& conninfo);  // creates the table if missing
+    static StoreResult<std::unique_ptr<TreeStore>> Open(const std::string& conninfo);  // creates the table if missing
     ~PostgresTreeStore() override;
 
     struct Connection;  // a PGconn with its prepared statements
@@ -28,11 +28,11 @@ public:
 private:
     explicit PostgresTreeStore(std::string conninfo);
 
-    Result<std::vector<rows::Row>> ReadRows(const std::string& path) override;
+    StoreResult<std::vector<rows::Row>> ReadRows(const std::string& path) override;
     void CommitBatch(const std::vector<Pending*>& batch, std::size_t writer) override;
 
     std::unique_ptr<Connection> Connect(bool writer);
-    Result<std::vector<rows::Row>> ReadOn(Connection& reader, const std::string& path);
+    StoreResult<std::vector<rows::Row>> ReadOn(Connection& reader, const std::string& path);
     Error RunTransaction(const std::vector<Pending*>& batch, std::size_t writer);
 
     const std::string conninfo;

@@ -158,7 +158,7 @@ void SqliteTreeStore::Checkpoints() {
     }
 }
 
-Result<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file) {
+StoreResult<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file) {
     std::unique_ptr<SqliteTreeStore> store(new SqliteTreeStore(file));
     auto writer = std::make_unique<Connection>();
     if (!writer->Open(file, true)) return Error::Unavailable;
@@ -242,7 +242,7 @@ std::unique_ptr<SqliteTreeStore::Connection> SqliteTreeStore::OpenReader() {
     return reader;
 }
 
-Result<std::vector<rows::Row>> SqliteTreeStore::ReadRows(const std::string& path) {
+StoreResult<std::vector<rows::Row>> SqliteTreeStore::ReadRows(const std::string& path) {
     std::unique_ptr<Connection> reader;
     {
         std::lock_guard lock(readersMutex);

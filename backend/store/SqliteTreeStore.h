@@ -24,7 +24,7 @@ namespace backend {
 
 class SqliteTreeStore final : public GroupCommitStore {
 public:
-    static Result<std::unique_ptr<TreeStore>> Open(const std::string& file);  // creates the file and table if missing
+    static StoreResult<std::unique_ptr<TreeStore>> Open(const std::string& file);  // creates the file and table if missing
     ~SqliteTreeStore() override;
 
     struct Connection;  // a sqlite3 handle with its prepared statements
@@ -32,7 +32,7 @@ public:
 private:
     explicit SqliteTreeStore(std::string file);
 
-    Result<std::vector<rows::Row>> ReadRows(const std::string& path) override;
+    StoreResult<std::vector<rows::Row>> ReadRows(const std::string& path) override;
     void CommitBatch(const std::vector<Pending*>& batch, std::size_t writer) override;
 
     std::unique_ptr<Connection> OpenReader();

@@ -22,7 +22,7 @@ std::string NumberText(float number) {
     return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
-Result<Row> LeafRow(std::string path, const Value& value) {
+StoreResult<Row> LeafRow(std::string path, const Value& value) {
     Row row;
     row.path = std::move(path);
     if (const auto* text = std::get_if<std::string>(&value)) {
@@ -62,8 +62,8 @@ Error Flatten(const nlohmann::json& node, std::string& path, int depth, std::vec
         return error;
     };
     auto leaf = [&](const Value& value) {
-        Result<Row> row = LeafRow(path, value);
-        if (!row) return row.Code();
+        StoreResult<Row> row = LeafRow(path, value);
+        if (!row) return row.Error();
         out.push_back(std::move(*row));
         return Error::Success;
     };
@@ -143,17 +143,17 @@ std::string RangeLow(const std::string& path) { return path.empty() ? std::strin
 
 std::string RangeHigh(const std::string& path) { return path + static_cast<char>('/' + 1); }
 
-Result<Prepared> Prepare(const Write& write, std::size_t maxPathBytes) {
-    Result<std::vector<std::string>> keys = Paths::Split(write.path);
-    if (!keys) return keys.Code();
+StoreResult<Prepared> Prepare(const Write& write, std::size_t maxPathBytes) {
+    StoreResult<std::vector<std::string>> keys = Paths::Split(write.path);
+    if (!keys) return keys.Error();
     Prepared prepared;
     prepared.path = Paths::Join(*keys);
     const int depth = static_cast<int>(keys->size());
 
     if (const auto* value = std::get_if<Value>(&write.change)) {
         if (keys->empty()) return Error::InvalidPath;  // the root holds children only
-        Result<Row> row = LeafRow(prepared.path, *value);
-        if (!row) return row.Code();
+        StoreResult<Row> row = LeafRow(prepared.path, *value);
+        if (!row) return row.Error();
         prepared.rows.push_back(std::move(*row));
     } else if (const auto* json = std::get_if<nlohmann::json>(&write.change)) {
         if (keys->empty() && !json->is_object() && !json->is_array() && !json->is_null()) return Error::InvalidPath;
@@ -173,13 +173,13 @@ Result<Prepared> Prepare(const Write& write, std::size_t maxPathBytes) {
     return prepared;
 }
 
-Result<std::vector<Prepared>> PrepareAll(const std::vector<Write>& writes, std::size_t maxPathBytes) {
+StoreResult<std::vector<Prepared>> PrepareAll(const std::vector<Write>& writes, std::size_t maxPathBytes) {
     std::vector<Prepared> out;
     out.reserve(writes.size());
     std::size_t total = 0;
     for (const Write& write : writes) {
-        Result<Prepared> prepared = Prepare(write, maxPathBytes);
-        if (!prepared) return prepared.Code();
+        StoreResult<Prepared> prepared = Prepare(write, maxPathBytes);
+        if (!prepared) return prepared.Error();
         total += prepared->bytes;
         if (total > MAX_REQUEST_BYTES) return Error::RequestTooLarge;
         out.push_back(std::move(*prepared));

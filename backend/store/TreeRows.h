@@ -28,8 +28,8 @@ struct Prepared {
 std::string RangeLow(const std::string& path);   // first key of the node's children: path + "/"; "" for the root
 std::string RangeHigh(const std::string& path);  // key just past the children: path + "0" ("/" + 1); unused for the root
 
-Result<Prepared> Prepare(const Write& write, std::size_t maxPathBytes);  // checks every limit; maxPathBytes bounds a leaf's full path
-Result<std::vector<Prepared>> PrepareAll(const std::vector<Write>& writes, std::size_t maxPathBytes);  // also checks the request size
+StoreResult<Prepared> Prepare(const Write& write, std::size_t maxPathBytes);  // checks every limit; maxPathBytes bounds a leaf's full path
+StoreResult<std::vector<Prepared>> PrepareAll(const std::vector<Write>& writes, std::size_t maxPathBytes);  // also checks the request size
 
 nlohmann::json Assemble(const std::string& path, const std::vector<Row>& found);  // the node's JSON from its rows; null when none
 bool ValidUtf8(std::string_view text);  // well-formed UTF-8 (no overlongs, surrogates or code points past U+10FFFF)

@@ -27,7 +27,7 @@ const char* ToString(Error error) {
 
 namespace Paths {
 
-Result<std::vector<std::string>> Split(std::string_view path) {
+StoreResult<std::vector<std::string>> Split(std::string_view path) {
     std::vector<std::string> keys;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -72,7 +72,7 @@ std::string Join(const std::vector<std::string>& keys) {
 
 }  // namespace Paths
 
-Result<std::unique_ptr<TreeStore>> OpenTreeStore(const std::string& url) {
+StoreResult<std::unique_ptr<TreeStore>> OpenTreeStore(const std::string& url) {
     constexpr std::string_view sqlite = "sqlite:";
     if (url.starts_with(sqlite)) {
         std::string file = url.substr(sqlite.size());

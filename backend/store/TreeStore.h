@@ -19,6 +19,9 @@
 #include <variant>
 #include <vector>
 
+#include "backend/core/Result.h"
+#include "backend/core/Value.h"
+
 namespace backend {
 
 // Limits of the hosted JSON tree. A request beyond one is refused whole and
@@ -46,37 +49,7 @@ const char* ToString(Error error);  // a short English text for logs and error a
 
 // The outcome of a store call: a value, or the Error that refused it.
 template <typename T = void>
-class [[nodiscard]] Result {
-public:
-    Result(T value) : value(std::move(value)) {}          // success
-    Result(Error error) : error(error), value() {}        // refusal; error must not be Success
-    explicit operator bool() const { return error == Error::Success; }  // true when carried out
-    Error Code() const { return error; }                  // Error::Success when carried out
-    T& operator*() { return value; }                      // the value; only when carried out
-    const T& operator*() const { return value; }          // the value; only when carried out
-    T* operator->() { return &value; }                    // the value; only when carried out
-    const T* operator->() const { return &value; }        // the value; only when carried out
-
-private:
-    Error error = Error::Success;
-    T value;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
-public:
-    Result() = default;                                   // success
-    Result(Error error) : error(error) {}                 // refusal (or Success)
-    explicit operator bool() const { return error == Error::Success; }  // true when carried out
-    Error Code() const { return error; }                  // Error::Success when carried out
-
-private:
-    Error error = Error::Success;
-};
-
-// A leaf value of each kind the game writes; the kind is kept, so a read
-// gives back the same JSON type (a 32-bit float reads as its shortest text).
-using Value = std::variant<std::string, std::int32_t, double, float, bool>;
+using StoreResult = Result<T, Error>;
 
 // One change of a multi-path request.
 struct Write {
@@ -94,28 +67,28 @@ class TreeStore {
 public:
     virtual ~TreeStore() = default;
 
-    virtual Result<nlohmann::json> Read(std::string_view path) = 0;  // the node's subtree; null when absent; arrays read back as objects keyed "0", "1", ...
-    virtual Result<> SetValue(std::string_view path, const Value& value) = 0;  // replaces the node (and any leaf above it) by one leaf
-    virtual Result<> SetRaw(std::string_view path, const nlohmann::json& json) = 0;  // replaces the node by the subtree; null or {} removes it
-    virtual Result<> Remove(std::string_view path) = 0;  // deletes the node and its subtree; absent is fine
-    virtual Result<> Apply(const std::vector<Write>& writes) = 0;  // several changes in order, in one transaction: all or none
+    virtual StoreResult<nlohmann::json> Read(std::string_view path) = 0;  // the node's subtree; null when absent; arrays read back as objects keyed "0", "1", ...
+    virtual StoreResult<> SetValue(std::string_view path, const Value& value) = 0;  // replaces the node (and any leaf above it) by one leaf
+    virtual StoreResult<> SetRaw(std::string_view path, const nlohmann::json& json) = 0;  // replaces the node by the subtree; null or {} removes it
+    virtual StoreResult<> Remove(std::string_view path) = 0;  // deletes the node and its subtree; absent is fine
+    virtual StoreResult<> Apply(const std::vector<Write>& writes) = 0;  // several changes in order, in one transaction: all or none
     // Apply without waiting: done gets the result. For callers that serve
     // many requests from one thread; the default waits for Apply. Like the
     // writes of concurrent callers, writes handed in before an earlier one
     // is answered may be applied in either order.
-    virtual void ApplyAsync(const std::vector<Write>& writes, WriteDone done) { done(Apply(writes).Code()); }
+    virtual void ApplyAsync(const std::vector<Write>& writes, WriteDone done) { done(Apply(writes).Error()); }
     virtual void Close() = 0;  // finishes writes already handed in; later calls answer Error::Unavailable
 };
 
 // Opens (creating if needed) a store: "sqlite:PATH" for a SQLite file, or a
 // PostgreSQL URL ("postgresql://...", "postgres://...") or libpq keyword
 // string ("host=... dbname=..."). The URL is never logged (it may hold a password).
-Result<std::unique_ptr<TreeStore>> OpenTreeStore(const std::string& url);
+StoreResult<std::unique_ptr<TreeStore>> OpenTreeStore(const std::string& url);
 
 // Slash paths: "user-public/abc/stats/wins". Leading, trailing and doubled
 // slashes are ignored; "" and "/" are the root.
 namespace Paths {
-Result<std::vector<std::string>> Split(std::string_view path);  // the keys, each checked; refuses a path deeper than MAX_DEPTH
+StoreResult<std::vector<std::string>> Split(std::string_view path);  // the keys, each checked; refuses a path deeper than MAX_DEPTH
 Error CheckKey(std::string_view key);                         // Error::Success, or why a key is refused
 std::string Join(const std::vector<std::string>& keys);       // "a/b/c"; "" for the root
 }  // namespace Paths

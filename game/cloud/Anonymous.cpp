@@ -12,10 +12,10 @@ void Anonymous::Auth(AuthService& auth) {
             if (result.IsCanceled()) {
                 LOG_ERROR("auth: anonymous sign-in was cancelled");
             } else if (result.IsFaulted()) {
-                LOG_ERROR("auth: anonymous sign-in failed: {}", result.error);
+                LOG_ERROR("auth: anonymous sign-in failed: {}", result.Error().message);
             } else {
                 failed = false;
-                LOG_INFO("auth: signed in anonymously as {}", result.user ? result.user->userId : "?");
+                LOG_INFO("auth: signed in anonymously as {}", *result ? (*result)->userId : "?");
             }
             if (callback) callback(failed);
         });

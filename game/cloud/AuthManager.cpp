@@ -108,10 +108,10 @@ void AuthManager::GetTokenId() {
     }
     database->GetReference(IdsPath(user->userId)).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
         if (read.IsFaulted()) {
-            LOG_ERROR("error: True ({})", read.error);
+            LOG_ERROR("error: True ({})", read.Error().message);
             return;
         }
-        const auto value = read.snapshot->Value();
+        const auto value = (*read)->Value();
         if (!value || value->empty()) {
             CreateTokenId();
             return;
@@ -130,10 +130,10 @@ void AuthManager::CreateTokenId() {
     database->GetReference(IDS).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
         if (read.IsFaulted()) {
             LOG_ERROR("auth: the player-code index \"user-ids\" is unreadable ({}); look at the database's access rules",
-                      read.error);
+                      read.Error().message);
             return;
         }
-        snapshot_userscode = read.snapshot;
+        snapshot_userscode = *read;
         std::unordered_set<std::string> stored;
         for (const SnapshotPtr& entry : snapshot_userscode->Children()) {
             if (auto code = entry->Value()) {
@@ -163,10 +163,10 @@ void AuthManager::GameSetupRealTime() {
     database->GetReference(CONFIG).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
         if (read.IsFaulted()) {
             LOG_ERROR("auth: the configuration \"game-variables\" is unreadable ({}); look at the database's access rules",
-                      read.error);
+                      read.Error().message);
             return;
         }
-        snapshot_gamesetup = read.snapshot;
+        snapshot_gamesetup = *read;
         ReadRecord();
     }));
 }
@@ -176,17 +176,17 @@ void AuthManager::ReadRecord() {
     const std::string uid = user->userId;
     database->GetReference(PublicPath(uid)).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& pub) {
         if (pub.IsFaulted()) {
-            LOG_ERROR("error: True ({})", pub.error);
+            LOG_ERROR("error: True ({})", pub.Error().message);
             return;
         }
-        snapshot_publicuser = pub.snapshot;
+        snapshot_publicuser = *pub;
         database->GetReference(PrivatePath(uid))
             .GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& priv) {
                 if (priv.IsFaulted()) {
-                    LOG_ERROR("error: True ({})", priv.error);
+                    LOG_ERROR("error: True ({})", priv.Error().message);
                     return;
                 }
-                snapshot_privateuser = priv.snapshot;
+                snapshot_privateuser = *priv;
                 if (snapshot_publicuser->ChildrenCount() > 0 && snapshot_privateuser->ChildrenCount() > 0) {
                     if (GameSetup::instance) {
                         GameSetup::instance->gameVariables = snapshot_gamesetup;
@@ -210,11 +210,11 @@ void AuthManager::ReadRecord() {
 void AuthManager::CreatePlayer() {
     database->GetReference(TEMPLATE).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
         if (read.IsFaulted()) {
-            LOG_ERROR("error: True ({})", read.error);
+            LOG_ERROR("error: True ({})", read.Error().message);
             return;
         }
-        const auto pub = read.snapshot->Child(PUBLIC)->GetRawJsonValue();
-        const auto priv = read.snapshot->Child(PRIVATE)->GetRawJsonValue();
+        const auto pub = (*read)->Child(PUBLIC)->GetRawJsonValue();
+        const auto priv = (*read)->Child(PRIVATE)->GetRawJsonValue();
         if (!pub || !priv || !user) {
             LOG_ERROR("auth: the new-player template \"new-user-setup\" lacks \"user-public\" or \"user-private\"; "
                       "no player can be created");
@@ -268,7 +268,7 @@ void AuthManager::SignWithGoogle() {
                 LOG_ERROR("auth: game-services sign-in to the cloud was cancelled");
                 GoogleSignIn::callback(false);
             } else if (result.IsFaulted()) {
-                LOG_ERROR("auth: game-services sign-in to the cloud failed: {}", result.error);
+                LOG_ERROR("auth: game-services sign-in to the cloud failed: {}", result.Error().message);
                 GoogleSignIn::callback(false);
             } else {
                 OnCredentialSignIn(credential);
@@ -298,7 +298,7 @@ void AuthManager::OnCredentialSignIn(const Credential& credential) {
     auth->LinkWithCredential(*user, credential, [post = GuardedResult<AuthResult>([this](const AuthResult& result) {
                                  if (result.IsCanceled() || result.IsFaulted()) {
                                      LOG_ERROR("auth: linking the game-services account {}: {}",
-                                               result.IsCanceled() ? "was cancelled" : "failed", result.error);
+                                               result.IsCanceled() ? "was cancelled" : "failed", result.Error().message);
                                      CopyProgress();
                                      return;
                                  }
@@ -316,15 +316,15 @@ void AuthManager::CopyProgress() {
     database->GetReference(PublicPath(uid)).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& pub) {
         database->GetReference(PrivatePath(uid))
             .GetValueAsync(GuardedResult<ReadResult>([this, uid, pub](const ReadResult& priv) {
-                if (pub.IsCompleted() && priv.IsCompleted() && pub.snapshot->ChildrenCount() > 0 &&
-                    priv.snapshot->ChildrenCount() > 0) {
-                    AdoptProgress(pub.snapshot, priv.snapshot);
+                if (pub.IsCompleted() && priv.IsCompleted() && (*pub)->ChildrenCount() > 0 &&
+                    (*priv)->ChildrenCount() > 0) {
+                    AdoptProgress(*pub, *priv);
                     return;
                 }
                 if (pub.IsFaulted() || priv.IsFaulted())
                     LOG_ERROR("auth: the game-services account's record is unreadable ({}); this run's progress is "
                               "copied to it",
-                              pub.IsFaulted() ? pub.error : priv.error);
+                              pub.IsFaulted() ? pub.Error().message : priv.Error().message);
                 if (snapshot_publicuser && snapshot_privateuser) {
                     if (auto raw = snapshot_publicuser->GetRawJsonValue())
                         database->GetReference(PublicPath(uid)).SetRawJsonValueAsync(*raw);
@@ -359,7 +359,7 @@ void AuthManager::AdoptProgress(SnapshotPtr publicRecord, SnapshotPtr privateRec
     }
     const std::string uid = GetUserId();
     database->GetReference(IdsPath(uid)).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& read) {
-        const auto code = read.IsCompleted() ? read.snapshot->Value() : std::nullopt;
+        const auto code = read.IsCompleted() ? (*read)->Value() : std::nullopt;
         if (code && !code->empty())
             tokenId = *code;
         else

@@ -12,7 +12,7 @@ void DestroyUser::DeleteFromDataBase(AuthService& auth, const std::optional<Clou
             if (result.IsCanceled()) {
                 LOG_ERROR("auth: deleting the account was cancelled");
             } else if (result.IsFaulted()) {
-                LOG_ERROR("auth: deleting the account failed: {}", result.error);
+                LOG_ERROR("auth: deleting the account failed: {}", result.Error().message);
             } else {
                 LOG_INFO("User deleted successfully.");
                 if (callback) callback();

@@ -7,8 +7,8 @@ void GoogleSignIn::SignInWithCode(std::function<void(const Credential&, const Au
     Credential credential = Credential::GameServices(std::move(authCode));
     authCode.clear();
     if (!auth || credential.secret.empty()) {
-        AuthResult none;
-        none.error = auth ? "the game services gave no server authorisation code" : "no authentication service";
+        const AuthResult none =
+            CloudError::Faulted(auth ? "the game services gave no server authorisation code" : "no authentication service");
         MainThread::Post([done = std::move(done), credential, none] { done(credential, none); });
         return;
     }

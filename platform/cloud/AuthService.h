@@ -30,18 +30,9 @@ struct Credential {
     static Credential GameServices(std::string serverAuthCode);  // the credential of a game-services sign-in
 };
 
-struct AuthResult {
-    TaskStatus status = TaskStatus::Faulted;
-    std::string error;              // why it faulted (no secret in it)
-    std::optional<CloudUser> user;  // when a sign-in or link completed: the user now current
-    bool IsCanceled() const { return status == TaskStatus::Cancelled; }
-    bool IsFaulted() const { return status == TaskStatus::Faulted; }
-    bool IsCompleted() const { return status == TaskStatus::Completed; }
-
-    static AuthResult Faulted(std::string why);                // a refusal or failure, with its reason
-    static AuthResult Completed(std::optional<CloudUser> user);  // done; user is the one now current (none after a deletion)
-    static AuthResult Cancelled();                             // never ran: the cloud client closed first
-};
+// An auth call: completed with the user now current (none after a deletion),
+// faulted, or cancelled.
+using AuthResult = CloudResult<std::optional<CloudUser>>;
 using AuthCallback = std::function<void(const AuthResult&)>;  // may run on another thread
 
 class AuthService {

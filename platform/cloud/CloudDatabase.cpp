@@ -38,7 +38,7 @@ Reference Reference::Child(std::string_view childPath) const {
 
 void Reference::GetValueAsync(ReadCallback done) const { database->Read(path, std::move(done)); }
 
-void Reference::Set(const CloudValue& value) const { database->Set(path, value); }
+void Reference::Set(const backend::Value& value) const { database->Set(path, value); }
 
 void Reference::SetRawJsonValueAsync(std::string_view json) const { database->SetRawJson(path, json); }
 

@@ -10,22 +10,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "backend/core/Value.h"
+#include "platform/cloud/CloudResult.h"
 #include "platform/cloud/DataSnapshot.h"
 
-enum class TaskStatus { Completed, Faulted, Cancelled };  // database reads are never cancelled; auth calls may be
-
-struct ReadResult {
-    TaskStatus status = TaskStatus::Faulted;
-    std::string error;     // why it faulted, for the log
-    SnapshotPtr snapshot;  // when completed: the node and its subtree as they were (never null then)
-    bool IsFaulted() const { return status == TaskStatus::Faulted; }
-    bool IsCompleted() const { return status == TaskStatus::Completed; }
-};
+// A read: completed with the node and its subtree as they were (never null
+// then), or faulted; never cancelled.
+using ReadResult = CloudResult<SnapshotPtr>;
 using ReadCallback = std::function<void(const ReadResult&)>;
-
-using CloudValue = std::variant<std::string, std::int32_t, double, float, bool>;  // text, 32-bit integer, 64-bit float, 32-bit float, flag
 
 namespace CloudPath {
 std::string Normalise(std::string_view path);                  // "/a//b/" -> "a/b"; "" is the root
@@ -45,7 +38,7 @@ public:
     // A later read on this device sees a write at once, whatever the
     // network; a write that cannot be made is logged, never thrown.
     virtual void Read(const std::string& path, ReadCallback done) = 0;      // done runs once, on the main thread, after Read returned
-    virtual void Set(const std::string& path, const CloudValue& value) = 0;  // the node becomes this leaf
+    virtual void Set(const std::string& path, const backend::Value& value) = 0;  // the node becomes this leaf
     virtual void SetRawJson(const std::string& path, std::string_view json) = 0;  // the node becomes the parsed subtree; bad JSON changes nothing
     virtual void Remove(const std::string& path) = 0;                         // the node and its subtree go
 };
@@ -71,7 +64,7 @@ public:
     void RemoveValueAsync() const;                             // deletes the node and its subtree
 
 private:
-    void Set(const CloudValue& value) const;
+    void Set(const backend::Value& value) const;
     CloudDatabase* database;
     std::string path;
 };

@@ -44,7 +44,7 @@ std::optional<nlohmann::json> ReadDocument(const std::string& file, std::string&
 bool SeedOnFirstRun(backend::TreeStore& store, const std::string& assetsCloudDir, std::string& error) {
     auto existing = store.Read("game-variables");
     if (!existing) {
-        error = std::string("cannot read the embedded cloud: ") + backend::ToString(existing.Code());
+        error = std::string("cannot read the embedded cloud: ") + backend::ToString(existing.Error());
         return false;
     }
     if (!existing->is_null()) return true;
@@ -57,7 +57,7 @@ bool SeedOnFirstRun(backend::TreeStore& store, const std::string& assetsCloudDir
     }
     auto written = backend::WriteSeed(store, *config, *newUser);
     if (!written) {
-        error = std::string("cannot write the first-run documents: ") + backend::ToString(written.Code());
+        error = std::string("cannot write the first-run documents: ") + backend::ToString(written.Error());
         return false;
     }
     LOG_INFO("cloud: embedded cloud seeded from {}", assetsCloudDir);
@@ -77,7 +77,7 @@ std::unique_ptr<EmbeddedCloud> EmbeddedCloud::Open(const std::string& dataDir, c
     if (!providerKey) return nullptr;
     auto store = backend::OpenTreeStore("sqlite:" + dataDir + "/cloud.db");
     if (!store) {
-        error = std::string("cannot open the embedded cloud in ") + dataDir + ": " + backend::ToString(store.Code());
+        error = std::string("cannot open the embedded cloud in ") + dataDir + ": " + backend::ToString(store.Error());
         return nullptr;
     }
     if (!SeedOnFirstRun(**store, assetsCloudDir, error)) {
@@ -147,14 +147,14 @@ bool EmbeddedCloud::RefreshSession() {
 template <typename Call>
 void EmbeddedCloud::SignIn(Call&& call, AuthCallback done) {
     if (const auto current = session.Get(); current && !ApplyWritesOf(current->uid)) {
-        return Finish(std::move(done), AuthResult::Faulted("unavailable: the signed-in user's writes could not be applied yet"));
+        return Finish(std::move(done), CloudError::Faulted("unavailable: the signed-in user's writes could not be applied yet"));
     }
     auto fresh = call();
-    if (!fresh) return Finish(std::move(done), AuthResult::Faulted(Describe(fresh.Error())));
+    if (!fresh) return Finish(std::move(done), CloudError::Faulted(Describe(fresh.Error())));
     session.Set(SavedSession{fresh->user.uid, fresh->user.displayName, fresh->idToken, fresh->refreshToken,
                              Now() + fresh->expiresIn});
     CallStateChanged();
-    Finish(std::move(done), AuthResult::Completed(session.User()));
+    Finish(std::move(done), AuthResult(session.User()));
 }
 
 void EmbeddedCloud::SignedOutBy(const backend::ApiError& error) {
@@ -271,17 +271,13 @@ void EmbeddedCloud::Read(const std::string& path, ReadCallback done) {
     std::vector<QueuedWrite> mine;
     if (const auto current = session.Get()) mine = queue->WritesOf(current->uid);
     auto node = AsUser([&](const std::string& token) { return service->Read(token, path); });
-    ReadResult result;
-    if (node) {
-        result.status = TaskStatus::Completed;
-        result.snapshot = JsonSnapshot::FromJson(OverlayWrites(std::move(*node), path, mine), CloudPath::LastSegment(path));
-    } else {
-        result.error = Describe(node.Error());
-    }
+    ReadResult result = node ? ReadResult(JsonSnapshot::FromJson(OverlayWrites(std::move(*node), path, mine),
+                                                                 CloudPath::LastSegment(path)))
+                             : ReadResult(CloudError::Faulted(Describe(node.Error())));
     if (done) MainThread::Post([done = std::move(done), result = std::move(result)] { done(result); });
 }
 
-void EmbeddedCloud::Set(const std::string& path, const CloudValue& value) {
+void EmbeddedCloud::Set(const std::string& path, const backend::Value& value) {
     Enqueue(QueuedWrite::SetValueOf(path, value), path);
 }
 
@@ -299,7 +295,7 @@ void EmbeddedCloud::SignInAnonymously(AuthCallback done) {
 
 void EmbeddedCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
     if (credential.provider != "game-services") {
-        return Finish(std::move(done), AuthResult::Faulted("invalid-credential: unknown sign-in provider"));
+        return Finish(std::move(done), CloudError::Faulted("invalid-credential: unknown sign-in provider"));
     }
     SignIn([&] { return service->SignInWithCredential(credential.secret); }, std::move(done));
 }
@@ -307,30 +303,30 @@ void EmbeddedCloud::SignInWithCredential(const Credential& credential, AuthCallb
 void EmbeddedCloud::LinkWithCredential(const CloudUser& user, const Credential& credential, AuthCallback done) {
     const auto current = session.Get();
     if (!current || current->uid != user.userId) {
-        return Finish(std::move(done), AuthResult::Faulted("unauthenticated: that user is not signed in on this device"));
+        return Finish(std::move(done), CloudError::Faulted("unauthenticated: that user is not signed in on this device"));
     }
     if (credential.provider != "game-services") {
-        return Finish(std::move(done), AuthResult::Faulted("invalid-credential: unknown sign-in provider"));
+        return Finish(std::move(done), CloudError::Faulted("invalid-credential: unknown sign-in provider"));
     }
     auto linked = AsUser([&](const std::string& token) { return service->Link(token, credential.secret); });
-    if (!linked) return Finish(std::move(done), AuthResult::Faulted(Describe(linked.Error())));
+    if (!linked) return Finish(std::move(done), CloudError::Faulted(Describe(linked.Error())));
     session.SetDisplayName(linked->uid, linked->displayName);
     CallStateChanged();
-    Finish(std::move(done), AuthResult::Completed(session.User()));
+    Finish(std::move(done), AuthResult(session.User()));
 }
 
 void EmbeddedCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
     const auto current = session.Get();
     if (!current || current->uid != user.userId) {
-        return Finish(std::move(done), AuthResult::Faulted("unauthenticated: that user is not signed in on this device"));
+        return Finish(std::move(done), CloudError::Faulted("unauthenticated: that user is not signed in on this device"));
     }
     if (!ApplyWritesOf(user.userId)) {
-        return Finish(std::move(done), AuthResult::Faulted("unavailable: the writes made before the deletion could not be applied yet"));
+        return Finish(std::move(done), CloudError::Faulted("unavailable: the writes made before the deletion could not be applied yet"));
     }
     auto deleted = AsUser([&](const std::string& token) { return service->DeleteUser(token); });
-    if (!deleted) return Finish(std::move(done), AuthResult::Faulted(Describe(deleted.Error())));
+    if (!deleted) return Finish(std::move(done), CloudError::Faulted(Describe(deleted.Error())));
     if (session.Forget()) CallStateChanged();
-    Finish(std::move(done), AuthResult::Completed(std::nullopt));
+    Finish(std::move(done), AuthResult(std::nullopt));
 }
 
 void EmbeddedCloud::SignOut() {

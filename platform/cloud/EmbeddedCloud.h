@@ -68,7 +68,7 @@ public:
 
     // CloudDatabase
     void Read(const std::string& path, ReadCallback done) override;
-    void Set(const std::string& path, const CloudValue& value) override;
+    void Set(const std::string& path, const backend::Value& value) override;
     void SetRawJson(const std::string& path, std::string_view json) override;
     void Remove(const std::string& path) override;
 

@@ -270,18 +270,18 @@ bool RemoteCloud::Adopt(const HttpResponse& response) {
 
 void RemoteCloud::SignIn(const std::string& target, const std::string& body, AuthCallback done) {
     if (const auto current = session.Get(); current && !SendWritesOf(current->uid)) {
-        if (done) done(AuthResult::Faulted("unavailable: the signed-in user's writes could not be sent yet"));
+        if (done) done(CloudError::Faulted("unavailable: the signed-in user's writes could not be sent yet"));
         return;
     }
     const HttpResponse response = http.Send("POST", target, body);
     if (response.status != 200) {
-        if (done) done(AuthResult::Faulted(Describe(response)));
+        if (done) done(CloudError::Faulted(Describe(response)));
         return;
     }
     const bool adopted = Adopt(response);
     if (!done) return;
-    if (!adopted) done(AuthResult::Faulted("internal: the server's session answer is unusable"));
-    else done(AuthResult::Completed(session.User()));
+    if (!adopted) done(CloudError::Faulted("internal: the server's session answer is unusable"));
+    else done(AuthResult(session.User()));
 }
 
 // ---- database ------------------------------------------------------------------
@@ -291,27 +291,24 @@ void RemoteCloud::Read(const std::string& path, ReadCallback done) {
         if (done) MainThread::Post([done, result = std::move(result)] { done(result); });
     };
     Schedule({[this, path, deliver] {
-                  ReadResult result;
                   const HttpResponse response = AsUser("GET", DbTarget(path));
                   const auto node = response.status == 200 ? nlohmann::json::parse(response.body, nullptr, false)
                                                            : nlohmann::json(nlohmann::json::value_t::discarded);
                   if (response.status == 200 && !node.is_discarded()) {
                       std::vector<QueuedWrite> mine;
                       if (const auto current = session.Get()) mine = queue->WritesOf(current->uid);
-                      result.status = TaskStatus::Completed;
-                      result.snapshot = JsonSnapshot::FromJson(OverlayWrites(node, path, mine), CloudPath::LastSegment(path));
-                      std::lock_guard lock(mutex);
-                      retryAt = {};   // the server answers: waiting writes need not wait out their pause
+                      ReadResult result(JsonSnapshot::FromJson(OverlayWrites(node, path, mine), CloudPath::LastSegment(path)));
+                      {
+                          std::lock_guard lock(mutex);
+                          retryAt = {};   // the server answers: waiting writes need not wait out their pause
+                      }
+                      deliver(std::move(result));
                   } else {
-                      result.error = response.status == 200 ? "internal: the server's answer is not JSON" : Describe(response);
+                      deliver(CloudError::Faulted(response.status == 200 ? "internal: the server's answer is not JSON"
+                                                                         : Describe(response)));
                   }
-                  deliver(std::move(result));
               },
-              [deliver] {
-                  ReadResult result;
-                  result.error = "unavailable: the cloud client closed";
-                  deliver(std::move(result));
-              }});
+              [deliver] { deliver(CloudError::Faulted("unavailable: the cloud client closed")); }});
 }
 
 void RemoteCloud::Enqueue(QueuedWrite write) {
@@ -327,7 +324,7 @@ void RemoteCloud::Enqueue(QueuedWrite write) {
     wake.notify_one();
 }
 
-void RemoteCloud::Set(const std::string& path, const CloudValue& value) {
+void RemoteCloud::Set(const std::string& path, const backend::Value& value) {
     if (auto write = QueuedWrite::SetValueOf(path, value)) return Enqueue(std::move(*write));
     LOG_WARN("cloud: write to \"{}\" dropped: a number that is not finite or text that is not UTF-8", path);
 }
@@ -344,24 +341,24 @@ void RemoteCloud::Remove(const std::string& path) { Enqueue(QueuedWrite::RemoveO
 void RemoteCloud::SignInAnonymously(AuthCallback done) {
     Schedule({[this, done] { SignIn("/v1/auth/anonymous", "", done); },
               [done] {
-                  if (done) done(AuthResult::Cancelled());
+                  if (done) done(CloudError::Cancelled());
               }});
 }
 
 void RemoteCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
     if (credential.provider != "game-services") {
         Schedule({[done] {
-                      if (done) done(AuthResult::Faulted("invalid-credential: unknown sign-in provider"));
+                      if (done) done(CloudError::Faulted("invalid-credential: unknown sign-in provider"));
                   },
                   [done] {
-                      if (done) done(AuthResult::Cancelled());
+                      if (done) done(CloudError::Cancelled());
                   }});
         return;
     }
     const std::string body = nlohmann::json{{"code", credential.secret}}.dump();
     Schedule({[this, body, done] { SignIn("/v1/auth/credential", body, done); },
               [done] {
-                  if (done) done(AuthResult::Cancelled());
+                  if (done) done(CloudError::Cancelled());
               }});
 }
 
@@ -370,52 +367,48 @@ void RemoteCloud::LinkWithCredential(const CloudUser& user, const Credential& cr
     const std::string body = nlohmann::json{{"code", credential.secret}}.dump();
     const bool known = credential.provider == "game-services";
     Schedule({[this, uid, body, known, done] {
-                  AuthResult result;
-                  const auto current = session.Get();
-                  if (!current || current->uid != uid) {
-                      result = AuthResult::Faulted("unauthenticated: that user is not signed in on this device");
-                  } else if (!known) {
-                      result = AuthResult::Faulted("invalid-credential: unknown sign-in provider");
-                  } else {
+                  const AuthResult result = [&]() -> AuthResult {
+                      const auto current = session.Get();
+                      if (!current || current->uid != uid) {
+                          return CloudError::Faulted("unauthenticated: that user is not signed in on this device");
+                      }
+                      if (!known) return CloudError::Faulted("invalid-credential: unknown sign-in provider");
                       const HttpResponse response = AsUser("POST", "/v1/auth/link", body);
                       const auto answer = nlohmann::json::parse(response.body, nullptr, false);
-                      if (response.status != 200 || !answer.is_object()) {
-                          result = AuthResult::Faulted(Describe(response));
-                      } else {
-                          session.SetDisplayName(uid, answer.value("displayName", ""));
-                          CallStateChanged();
-                          result = AuthResult::Completed(session.User());
-                      }
-                  }
+                      if (response.status != 200 || !answer.is_object()) return CloudError::Faulted(Describe(response));
+                      session.SetDisplayName(uid, answer.value("displayName", ""));
+                      CallStateChanged();
+                      return session.User();
+                  }();
                   if (done) done(result);
               },
               [done] {
-                  if (done) done(AuthResult::Cancelled());
+                  if (done) done(CloudError::Cancelled());
               }});
 }
 
 void RemoteCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
     const std::string uid = user.userId;
     Schedule({[this, uid, done] {
-                  AuthResult result;
-                  const auto current = session.Get();
-                  if (!current || current->uid != uid) {
-                      result = AuthResult::Faulted("unauthenticated: that user is not signed in on this device");
-                  } else if (!SendWritesOf(uid)) {
-                      result = AuthResult::Faulted("unavailable: the writes queued before the deletion could not be sent yet");
-                  } else {
-                      const HttpResponse response = AsUser("DELETE", "/v1/auth/user");
-                      if (response.status == 200 || ErrorCode(response) == "user-deleted") {
-                          if (session.Forget()) CallStateChanged();
-                          result = AuthResult::Completed(std::nullopt);
-                      } else {
-                          result = AuthResult::Faulted(Describe(response));
+                  const AuthResult result = [&]() -> AuthResult {
+                      const auto current = session.Get();
+                      if (!current || current->uid != uid) {
+                          return CloudError::Faulted("unauthenticated: that user is not signed in on this device");
                       }
-                  }
+                      if (!SendWritesOf(uid)) {
+                          return CloudError::Faulted("unavailable: the writes queued before the deletion could not be sent yet");
+                      }
+                      const HttpResponse response = AsUser("DELETE", "/v1/auth/user");
+                      if (response.status != 200 && ErrorCode(response) != "user-deleted") {
+                          return CloudError::Faulted(Describe(response));
+                      }
+                      if (session.Forget()) CallStateChanged();
+                      return std::optional<CloudUser>();
+                  }();
                   if (done) done(result);
               },
               [done] {
-                  if (done) done(AuthResult::Cancelled());
+                  if (done) done(CloudError::Cancelled());
               }});
 }
 

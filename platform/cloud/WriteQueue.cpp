@@ -52,7 +52,7 @@ std::string Column(sqlite3_stmt* stmt, int column) {
 }
 }  // namespace
 
-std::optional<QueuedWrite> QueuedWrite::SetValueOf(std::string path, const CloudValue& value) {
+std::optional<QueuedWrite> QueuedWrite::SetValueOf(std::string path, const backend::Value& value) {
     QueuedWrite write;
     write.op = Op::SetValue;
     write.path = std::move(path);
@@ -110,13 +110,13 @@ QueuedWrite QueuedWrite::RemoveOf(std::string path) {
     return write;
 }
 
-CloudValue QueuedWrite::Leaf() const {
+backend::Value QueuedWrite::Leaf() const {
     if (kind == "text" && value.is_string()) return value.get<std::string>();
     if (kind == "int32" && value.is_number_integer()) return value.get<std::int32_t>();
     if (kind == "float32" && value.is_number()) return static_cast<float>(value.get<double>());
     if (kind == "bool" && value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return value.get<double>();
-    return value.is_string() ? CloudValue(value.get<std::string>()) : CloudValue(value.dump());
+    return value.is_string() ? backend::Value(value.get<std::string>()) : backend::Value(value.dump());
 }
 
 std::string QueuedWrite::Body() const {

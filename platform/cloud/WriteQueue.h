@@ -44,11 +44,11 @@ struct QueuedWrite {
     nlohmann::json value;    // SetValue: the scalar; SetRaw: the subtree in the database's form (null removes)
 
     std::string Body() const;   // the request body as the server takes it
-    CloudValue Leaf() const;    // SetValue: the typed value again
+    backend::Value Leaf() const;    // SetValue: the typed value again
 
     // Writes checked as far as the device can: none for a number that is
     // not finite, text that is not UTF-8, or raw text that is not JSON.
-    static std::optional<QueuedWrite> SetValueOf(std::string path, const CloudValue& value);
+    static std::optional<QueuedWrite> SetValueOf(std::string path, const backend::Value& value);
     static std::optional<QueuedWrite> SetRawOf(std::string path, std::string_view json);
     static QueuedWrite RemoveOf(std::string path);
 };

@@ -41,7 +41,7 @@ TEST_F(AccountsTest, IdTokenLastsAnHourAndRefreshBringsANewOne) {
     now += 3599;
     EXPECT_TRUE(accounts->Authenticate(session->idToken));
     now += 1;
-    EXPECT_EQ(accounts->Authenticate(session->idToken).Code(), backend::AuthError::InvalidToken);
+    EXPECT_EQ(accounts->Authenticate(session->idToken).Error(), backend::AuthError::InvalidToken);
 
     auto renewed = accounts->Refresh(session->refreshToken);
     ASSERT_TRUE(renewed);
@@ -55,7 +55,7 @@ TEST_F(AccountsTest, IdTokenLastsAnHourAndRefreshBringsANewOne) {
     auto late = accounts->Refresh(renewed->refreshToken);
     ASSERT_TRUE(late);
     now += 2 * 24 * 3600;
-    EXPECT_EQ(accounts->Refresh(renewed->refreshToken).Code(), backend::AuthError::InvalidToken);
+    EXPECT_EQ(accounts->Refresh(renewed->refreshToken).Error(), backend::AuthError::InvalidToken);
     EXPECT_TRUE(accounts->Refresh(late->refreshToken)) << "each refresh renews the refresh token";
 }
 
@@ -64,10 +64,10 @@ TEST_F(AccountsTest, GameServicesCodesExpireAndMayNotLiveLong) {
     const std::string code = provider.Issue("lia@play", "Lia");
     ASSERT_FALSE(code.empty());
     now += backend::GAMESERVICES_CODE_SECONDS;
-    EXPECT_EQ(accounts->SignInWithCredential(code).Code(), backend::AuthError::InvalidCredential);
+    EXPECT_EQ(accounts->SignInWithCredential(code).Error(), backend::AuthError::InvalidCredential);
 
     const std::string longLived = provider.Issue("lia@play", "Lia", backend::GAMESERVICES_CODE_MAX_SECONDS + 1);
-    EXPECT_EQ(accounts->SignInWithCredential(longLived).Code(), backend::AuthError::InvalidCredential);
+    EXPECT_EQ(accounts->SignInWithCredential(longLived).Error(), backend::AuthError::InvalidCredential);
     const std::string justRight = provider.Issue("lia@play", "Lia", backend::GAMESERVICES_CODE_MAX_SECONDS);
     auto session = accounts->SignInWithCredential(justRight);
     ASSERT_TRUE(session);
@@ -83,7 +83,7 @@ TEST_F(AccountsTest, GameServicesCodesExpireAndMayNotLiveLong) {
 TEST_F(AccountsTest, WithoutAProviderKeyCredentialSignInIsOff) {
     backend::Accounts anonymousOnly(*store, SECRET, std::nullopt, clock);
     backend::GameServicesCodes provider(PROVIDER_KEY, clock);
-    EXPECT_EQ(anonymousOnly.SignInWithCredential(provider.Issue("a@play", "")).Code(),
+    EXPECT_EQ(anonymousOnly.SignInWithCredential(provider.Issue("a@play", "")).Error(),
               backend::AuthError::NotConfigured);
     EXPECT_TRUE(anonymousOnly.SignInAnonymously());
 }

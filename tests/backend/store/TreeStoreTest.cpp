@@ -47,19 +47,19 @@ protected:
     void Reopen() {
         store.reset();
         auto opened = backend::OpenTreeStore(db->Url());
-        ASSERT_TRUE(opened) << backend::ToString(opened.Code());
+        ASSERT_TRUE(opened) << backend::ToString(opened.Error());
         store = std::move(*opened);
     }
 
     json Read(const std::string& path) {
         auto read = store->Read(path);
-        EXPECT_TRUE(read) << path << ": " << backend::ToString(read.Code());
+        EXPECT_TRUE(read) << path << ": " << backend::ToString(read.Error());
         return read ? *read : json("<read failed>");
     }
 
     void Set(const std::string& path, const json& value) {
         auto set = store->SetRaw(path, value);
-        ASSERT_TRUE(set) << path << ": " << backend::ToString(set.Code());
+        ASSERT_TRUE(set) << path << ": " << backend::ToString(set.Error());
     }
 
     std::optional<TestDatabase> db;  // outlives the store
@@ -193,8 +193,8 @@ TEST_P(TreeStoreTest, RootAndSlashSpellings) {
     Set("/x//y/", 1);
     ExpectSameJson(1, Read("x/y"));
     ExpectSameJson({{"x", {{"y", 1}}}}, Read("/"));
-    EXPECT_EQ(Error::InvalidPath, store->SetValue("", 1).Code()) << "the root holds children only";
-    EXPECT_EQ(Error::InvalidPath, store->SetRaw("/", "text").Code());
+    EXPECT_EQ(Error::InvalidPath, store->SetValue("", 1).Error()) << "the root holds children only";
+    EXPECT_EQ(Error::InvalidPath, store->SetRaw("/", "text").Error());
 
     Set("", {{"fresh", true}});
     ExpectSameJson({{"fresh", true}}, Read(""));
@@ -211,7 +211,7 @@ TEST_P(TreeStoreTest, ApplyRunsItsWritesInOrderAllOrNone) {
     }));
     ExpectSameJson(json::parse(R"({"y": {"w": true, "z": 2}})"), Read("p"));
 
-    EXPECT_EQ(Error::InvalidKey, store->Apply({Write{"p", Write::Remove{}}, Write{"q.bad", Value{1}}}).Code());
+    EXPECT_EQ(Error::InvalidKey, store->Apply({Write{"p", Write::Remove{}}, Write{"q.bad", Value{1}}}).Error());
     ExpectSameJson(json::parse(R"({"y": {"w": true, "z": 2}})"), Read("p"));  // a refused request writes nothing
     EXPECT_TRUE(store->Apply({}));
 
@@ -249,8 +249,8 @@ protected:
     }
     void Snapshot() { before = Read("").dump(); }
     // A refused write changes nothing, wherever it was aimed.
-    void ExpectRefused(Error expected, backend::Result<> result) {
-        EXPECT_EQ(expected, result.Code()) << backend::ToString(result.Code());
+    void ExpectRefused(Error expected, backend::StoreResult<> result) {
+        EXPECT_EQ(expected, result.Error()) << backend::ToString(result.Error());
         std::string after = Read("").dump();
         EXPECT_TRUE(after == before) << "the tree changed: " << after.substr(0, 300);
     }
@@ -261,7 +261,7 @@ TEST_P(TreeStoreLimitsTest, Depth) {
     ExpectRefused(Error::TooDeep, store->SetValue(PathOfDepth(33), 1));
     ExpectRefused(Error::TooDeep, store->SetRaw("guard/" + PathOfDepth(30), {{"a", {{"b", 1}}}}));
     ExpectRefused(Error::TooDeep, store->SetRaw(PathOfDepth(31), {{"a", {{"b", json::object()}}}}));
-    EXPECT_EQ(Error::TooDeep, store->Read(PathOfDepth(33)).Code());
+    EXPECT_EQ(Error::TooDeep, store->Read(PathOfDepth(33)).Error());
 
     ASSERT_TRUE(store->SetValue(PathOfDepth(32), 1));
     Set(PathOfDepth(30, "j"), {{"a", {{"b", 2}}}});
@@ -287,7 +287,7 @@ TEST_P(TreeStoreLimitsTest, ForbiddenKeyCharacters) {
         SCOPED_TRACE(testing::PrintToString(bad));
         ExpectRefused(Error::InvalidKey, store->SetValue("guard/a" + bad + "b", 1));
         ExpectRefused(Error::InvalidKey, store->SetRaw("guard", {{"a" + bad + "b", 1}}));
-        EXPECT_EQ(Error::InvalidKey, store->Read("a" + bad).Code());
+        EXPECT_EQ(Error::InvalidKey, store->Read("a" + bad).Error());
     }
     ExpectRefused(Error::InvalidKey, store->SetRaw("guard", {{"a/b", 1}}));
     ExpectRefused(Error::InvalidKey, store->SetRaw("guard", {{"", 1}}));
@@ -457,8 +457,8 @@ TEST_P(TreeStoreTest, PostgresConnectionsDroppedByTheServerAreReplaced) {
 TEST_P(TreeStoreTest, ADatabaseFailureIsReportedNotAcknowledged) {
     Set("kept", 1);
     db->Execute("ALTER TABLE tree_leaves RENAME TO tree_leaves_gone");
-    EXPECT_EQ(Error::Storage, store->SetValue("lost", 1).Code());
-    EXPECT_EQ(Error::Storage, store->Read("kept").Code());
+    EXPECT_EQ(Error::Storage, store->SetValue("lost", 1).Error());
+    EXPECT_EQ(Error::Storage, store->Read("kept").Error());
     db->Execute("ALTER TABLE tree_leaves_gone RENAME TO tree_leaves");
     ASSERT_TRUE(store->SetValue("back", 2));
     ExpectSameJson(json({{"back", 2}, {"kept", 1}}), Read(""));
@@ -478,7 +478,7 @@ TEST_P(TreeStoreTest, CloseFinishesWritesHandedInAndRefusesLaterOnes) {
                 if (result) {
                     acknowledged[t].push_back(i);
                     ++written;
-                } else if (result.Code() == Error::Unavailable) {
+                } else if (result.Error() == Error::Unavailable) {
                     return;  // closed
                 } else {
                     ++unexpected;
@@ -492,8 +492,8 @@ TEST_P(TreeStoreTest, CloseFinishesWritesHandedInAndRefusesLaterOnes) {
     go = false;
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(0, unexpected.load());
-    EXPECT_EQ(Error::Unavailable, store->SetValue("late", 1).Code());
-    EXPECT_EQ(Error::Unavailable, store->Read("w").Code());
+    EXPECT_EQ(Error::Unavailable, store->SetValue("late", 1).Error());
+    EXPECT_EQ(Error::Unavailable, store->Read("w").Error());
 
     Reopen();
     json all = Read("w");
@@ -552,10 +552,10 @@ INSTANTIATE_TEST_SUITE_P(Engines, TreeStoreLimitsTest, testing::Values(Engine::S
 // --- opening -----------------------------------------------------------------
 
 TEST(TreeStoreOpenTest, BadAddressesAreRefusedClearly) {
-    EXPECT_EQ(Error::Unavailable, backend::OpenTreeStore("mysql://nope").Code());
-    EXPECT_EQ(Error::Unavailable, backend::OpenTreeStore("sqlite:").Code());
-    EXPECT_EQ(Error::Unavailable, backend::OpenTreeStore("sqlite:/nonexistent-folder/x/tree.db").Code());
-    EXPECT_EQ(Error::Unavailable, backend::OpenTreeStore("host=/nonexistent-socket-folder dbname=x connect_timeout=2").Code());
+    EXPECT_EQ(Error::Unavailable, backend::OpenTreeStore("mysql://nope").Error());
+    EXPECT_EQ(Error::Unavailable, backend::OpenTreeStore("sqlite:").Error());
+    EXPECT_EQ(Error::Unavailable, backend::OpenTreeStore("sqlite:/nonexistent-folder/x/tree.db").Error());
+    EXPECT_EQ(Error::Unavailable, backend::OpenTreeStore("host=/nonexistent-socket-folder dbname=x connect_timeout=2").Error());
 }
 
 TEST(TreeStoreOpenTest, PathsSplitAndJoin) {
@@ -564,8 +564,8 @@ TEST(TreeStoreOpenTest, PathsSplitAndJoin) {
     EXPECT_TRUE(Split("")->empty());
     EXPECT_TRUE(Split("///")->empty());
     EXPECT_EQ("user-public/u1/stats", backend::Paths::Join(*Split("user-public/u1/stats/")));
-    EXPECT_EQ(Error::TooDeep, Split(PathOfDepth(33)).Code());
-    EXPECT_EQ(Error::InvalidKey, Split("a/b.c").Code());
+    EXPECT_EQ(Error::TooDeep, Split(PathOfDepth(33)).Error());
+    EXPECT_EQ(Error::InvalidKey, Split("a/b.c").Error());
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ struct Sync : testing::Test {
         cloud->GetReference(path).GetValueAsync([&](const ReadResult& r) { read = r; });
         EXPECT_TRUE(WaitUntil([&] { return read.has_value(); }, TIMEOUT));
         if (!read || !read->IsCompleted()) return "unreadable";
-        auto raw = read->snapshot->GetRawJsonValue();
+        auto raw = (**read)->GetRawJsonValue();
         return raw ? json::parse(*raw) : json();
     }
     // The writes since the last call, as "public/key:kind" or "private/key:kind".

@@ -18,7 +18,7 @@ std::vector<std::string> Segments(const std::string& path) {
     return out;
 }
 
-json ToJson(const CloudValue& value) {
+json ToJson(const backend::Value& value) {
     return std::visit([](const auto& v) -> json {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, float>) return json(double(v));
@@ -27,7 +27,7 @@ json ToJson(const CloudValue& value) {
 }
 }  // namespace
 
-std::string KindOf(const CloudValue& value) {
+std::string KindOf(const backend::Value& value) {
     switch (value.index()) {
         case 0: return "text";
         case 1: return "int32";
@@ -93,18 +93,13 @@ void MemoryDatabase::Put(const std::string& path, json value) {
 
 void MemoryDatabase::Read(const std::string& path, ReadCallback done) {
     reads.push_back(path);
-    ReadResult result;
-    if (faultedReads.contains(path)) {
-        result.status = TaskStatus::Faulted;
-        result.error = "scripted read failure";
-    } else {
-        result.status = TaskStatus::Completed;
-        result.snapshot = JsonSnapshot::FromJson(At(path), CloudPath::LastSegment(path));
-    }
+    const ReadResult result = faultedReads.contains(path)
+                                  ? ReadResult(CloudError::Faulted("scripted read failure"))
+                                  : ReadResult(JsonSnapshot::FromJson(At(path), CloudPath::LastSegment(path)));
     MainThread::Post([done = std::move(done), result] { done(result); });
 }
 
-void MemoryDatabase::Set(const std::string& path, const CloudValue& value) {
+void MemoryDatabase::Set(const std::string& path, const backend::Value& value) {
     log.Add({Write::SetValue, path, value, {}});
     Put(path, ToJson(value));
 }
@@ -120,7 +115,7 @@ void MemoryDatabase::Remove(const std::string& path) {
     Put(path, nullptr);
 }
 
-void RecordingDatabase::Set(const std::string& path, const CloudValue& value) {
+void RecordingDatabase::Set(const std::string& path, const backend::Value& value) {
     log.Add({Write::SetValue, path, value, {}});
     inner.Set(path, value);
 }
@@ -144,23 +139,9 @@ void ScriptedAuth::JoinWorkers() {
     for (auto& t : running) t.join();
 }
 
-AuthResult ScriptedAuth::Completed(CloudUser user) {
-    AuthResult r;
-    r.status = TaskStatus::Completed;
-    r.user = std::move(user);
-    return r;
-}
-AuthResult ScriptedAuth::Faulted(std::string error) {
-    AuthResult r;
-    r.status = TaskStatus::Faulted;
-    r.error = std::move(error);
-    return r;
-}
-AuthResult ScriptedAuth::Cancelled() {
-    AuthResult r;
-    r.status = TaskStatus::Cancelled;
-    return r;
-}
+AuthResult ScriptedAuth::Completed(CloudUser user) { return std::optional<CloudUser>(std::move(user)); }
+AuthResult ScriptedAuth::Faulted(std::string error) { return CloudError::Faulted(std::move(error)); }
+AuthResult ScriptedAuth::Cancelled() { return CloudError{true, ""}; }
 CloudUser ScriptedAuth::Anonymous(std::string uid) { return CloudUser{std::move(uid), true, "", {}}; }
 CloudUser ScriptedAuth::Linked(std::string uid, std::string displayName) {
     return CloudUser{std::move(uid), false, std::move(displayName), {"game-services"}};
@@ -181,7 +162,7 @@ std::optional<CloudUser> ScriptedAuth::CurrentUser() const {
 
 void ScriptedAuth::Answer(AuthResult result, AuthCallback done, bool becomesCurrent, bool signsOut) {
     auto finish = [this, result, done = std::move(done), becomesCurrent, signsOut] {
-        if (result.IsCompleted() && becomesCurrent && result.user) SetCurrent(result.user);
+        if (result.IsCompleted() && becomesCurrent && *result) SetCurrent(*result);
         if (result.IsCompleted() && signsOut) SetCurrent(std::nullopt);
         done(result);
     };

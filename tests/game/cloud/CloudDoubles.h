@@ -26,12 +26,12 @@ namespace clouddoubles {
 struct Write {
     enum Op { SetValue, SetRaw, Remove } op;
     std::string path;
-    std::optional<CloudValue> value;  // SetValue
+    std::optional<backend::Value> value;  // SetValue
     std::string json;                 // SetRaw
 };
 
 // The kind a set-value carried: "text", "int32", "float64", "float32", "bool".
-std::string KindOf(const CloudValue& value);
+std::string KindOf(const backend::Value& value);
 
 // Writes recorded in order, shared by the databases below.
 class WriteLog {
@@ -60,7 +60,7 @@ public:
     void Put(const std::string& path, nlohmann::json value);
 
     void Read(const std::string& path, ReadCallback done) override;
-    void Set(const std::string& path, const CloudValue& value) override;
+    void Set(const std::string& path, const backend::Value& value) override;
     void SetRawJson(const std::string& path, std::string_view json) override;
     void Remove(const std::string& path) override;
 };
@@ -72,7 +72,7 @@ public:
     WriteLog log;
 
     void Read(const std::string& path, ReadCallback done) override { inner.Read(path, std::move(done)); }
-    void Set(const std::string& path, const CloudValue& value) override;
+    void Set(const std::string& path, const backend::Value& value) override;
     void SetRawJson(const std::string& path, std::string_view json) override;
     void Remove(const std::string& path) override;
 

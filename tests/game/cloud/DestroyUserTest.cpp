@@ -92,8 +92,8 @@ TEST(DeletionOnTheEmbeddedCloud, TheRecordsGoWhileTheTokenStillOpensThem) {
     std::optional<AuthResult> signedIn;
     cloud->SignInAnonymously([&](const AuthResult& r) { signedIn = r; });
     ASSERT_TRUE(WaitUntil([&] { return signedIn.has_value(); }, 30));
-    ASSERT_TRUE(signedIn->IsCompleted()) << signedIn->error;
-    const std::string uid = signedIn->user->userId;
+    ASSERT_TRUE(signedIn->IsCompleted()) << signedIn->Error().message;
+    const std::string uid = (**signedIn)->userId;
     cloud->GetReference("user-public/" + uid + "/coins").SetValueAsync(5.0);
     cloud->GetReference("user-ids/" + uid).SetValueAsync("123456789012");
 

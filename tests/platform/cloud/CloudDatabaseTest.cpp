@@ -10,7 +10,7 @@ class RecordingDatabase final : public CloudDatabase {
 public:
     std::vector<std::string> calls;
     void Read(const std::string& path, ReadCallback) override { calls.push_back("read " + path); }
-    void Set(const std::string& path, const CloudValue& value) override {
+    void Set(const std::string& path, const backend::Value& value) override {
         static const char* kinds[] = {"text", "int32", "double", "float", "bool"};
         calls.push_back("set " + path + " " + kinds[value.index()]);
     }

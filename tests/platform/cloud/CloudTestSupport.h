@@ -46,7 +46,7 @@ public:
     }
     Result Get() const {
         std::lock_guard lock(state->mutex);
-        return state->result.value_or(Result{});
+        return state->result.value_or(Result(CloudError::Faulted("no completion")));
     }
 
 private:
@@ -67,8 +67,8 @@ inline ReadResult ReadNow(CloudDatabase& db, const std::string& path) {
 
 inline std::optional<std::string> RawAt(CloudDatabase& db, const std::string& path) {
     const ReadResult read = ReadNow(db, path);
-    EXPECT_TRUE(read.IsCompleted()) << path << ": " << read.error;
-    return read.snapshot ? read.snapshot->GetRawJsonValue() : std::nullopt;
+    EXPECT_TRUE(read.IsCompleted()) << path << ": " << read.Error().message;
+    return read.IsCompleted() ? (*read)->GetRawJsonValue() : std::nullopt;
 }
 
 inline AuthResult Call(const std::function<void(AuthCallback)>& start) {
@@ -81,9 +81,9 @@ inline AuthResult Call(const std::function<void(AuthCallback)>& start) {
 
 inline CloudUser SignInAnonymously(AuthService& auth) {
     const AuthResult result = Call([&](AuthCallback done) { auth.SignInAnonymously(std::move(done)); });
-    EXPECT_TRUE(result.IsCompleted()) << result.error;
-    EXPECT_TRUE(result.user.has_value());
-    return result.user.value_or(CloudUser{});
+    EXPECT_TRUE(result.IsCompleted()) << result.Error().message;
+    EXPECT_TRUE(result.IsCompleted() && result->has_value());
+    return result.IsCompleted() ? result->value_or(CloudUser{}) : CloudUser{};
 }
 
 inline AuthResult SignInWith(AuthService& auth, std::string code) {   // a game-services sign-in, waited for

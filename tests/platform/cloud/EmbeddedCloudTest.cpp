@@ -67,9 +67,9 @@ TEST_F(EmbeddedCloudTest, ReadsSeeWritesAtOnceAndCompleteOnlyOnTheMainThreadQueu
     EXPECT_EQ(MainThread::Pending(), 1u);
     MainThread::Drain();
     ASSERT_EQ(read.Calls(), 1);
-    ASSERT_TRUE(read.Get().IsCompleted()) << read.Get().error;
-    EXPECT_EQ(read.Get().snapshot->Key(), user.userId);
-    EXPECT_EQ(read.Get().snapshot->Child("coins")->Value(), "149990.5");
+    ASSERT_TRUE(read.Get().IsCompleted()) << read.Get().Error().message;
+    EXPECT_EQ((*read.Get())->Key(), user.userId);
+    EXPECT_EQ((*read.Get())->Child("coins")->Value(), "149990.5");
 
     Outcome<AuthResult> signIn;
     cloud->SignInAnonymously(signIn.Callback());
@@ -108,15 +108,15 @@ TEST_F(EmbeddedCloudTest, EveryValueKindRoundTripsThroughASnapshot) {
         SCOPED_TRACE(c.name);
         c.write();
         const ReadResult read = ReadNow(*cloud, node.Path());
-        ASSERT_TRUE(read.IsCompleted()) << read.error;
-        EXPECT_EQ(read.snapshot->Kind(), c.kind);
-        EXPECT_EQ(read.snapshot->Value(), c.value);
-        EXPECT_EQ(read.snapshot->GetRawJsonValue(), c.raw);
+        ASSERT_TRUE(read.IsCompleted()) << read.Error().message;
+        EXPECT_EQ((*read)->Kind(), c.kind);
+        EXPECT_EQ((*read)->Value(), c.value);
+        EXPECT_EQ((*read)->GetRawJsonValue(), c.raw);
     }
 
     // The list reads back as indexed children, in numeric order.
     node.SetRawJsonValueAsync(R"([0,1,2,3,4,5,6,7,8,9,10])");
-    const auto list = ReadNow(*cloud, node.Path()).snapshot;
+    const auto list = *ReadNow(*cloud, node.Path());
     ASSERT_EQ(list->ChildrenCount(), 11u);
     EXPECT_EQ(list->Children()[10]->Key(), "10");
 
@@ -124,12 +124,12 @@ TEST_F(EmbeddedCloudTest, EveryValueKindRoundTripsThroughASnapshot) {
     LogCapture log;
     node.SetRawJsonValueAsync("{not json");
     EXPECT_TRUE(log.Contains("not valid JSON"));
-    EXPECT_EQ(ReadNow(*cloud, node.Path()).snapshot->ChildrenCount(), 11u);
+    EXPECT_EQ((*ReadNow(*cloud, node.Path()))->ChildrenCount(), 11u);
     node.RemoveValueAsync();
     const ReadResult gone = ReadNow(*cloud, node.Path());
     ASSERT_TRUE(gone.IsCompleted());
-    EXPECT_FALSE(gone.snapshot->Exists());
-    EXPECT_EQ(gone.snapshot->GetRawJsonValue(), std::nullopt);
+    EXPECT_FALSE((*gone)->Exists());
+    EXPECT_EQ((*gone)->GetRawJsonValue(), std::nullopt);
 }
 
 TEST_F(EmbeddedCloudTest, TheServerRulesRefuseOtherRecordsAndWriteNothing) {
@@ -137,7 +137,7 @@ TEST_F(EmbeddedCloudTest, TheServerRulesRefuseOtherRecordsAndWriteNothing) {
     LogCapture log;
     const ReadResult anonymousRead = ReadNow(*cloud, "game-variables");
     EXPECT_TRUE(anonymousRead.IsFaulted());
-    EXPECT_NE(anonymousRead.error.find("unauthenticated"), std::string::npos) << anonymousRead.error;
+    EXPECT_NE(anonymousRead.Error().message.find("unauthenticated"), std::string::npos) << anonymousRead.Error().message;
 
     const CloudUser owner = SignInAnonymously(*cloud);
     cloud->GetReference("user-public/" + owner.userId + "/coins").SetValueAsync(100);
@@ -161,7 +161,7 @@ TEST_F(EmbeddedCloudTest, TheServerRulesRefuseOtherRecordsAndWriteNothing) {
 
     const ReadResult foreign = ReadNow(*cloud, "user-public/" + owner.userId);
     EXPECT_TRUE(foreign.IsFaulted());
-    EXPECT_NE(foreign.error.find("permission-denied"), std::string::npos) << foreign.error;
+    EXPECT_NE(foreign.Error().message.find("permission-denied"), std::string::npos) << foreign.Error().message;
     EXPECT_TRUE(ReadNow(*cloud, "user-ids").IsCompleted()) << "the whole index is readable (code uniqueness)";
     EXPECT_TRUE(ReadNow(*cloud, "new-user-setup").IsCompleted());
 
@@ -267,30 +267,30 @@ TEST_F(EmbeddedCloudTest, GameServicesCodesOfTheLocalProviderSignInAndLink) {
     int changes = 0;
     cloud->OnStateChanged.Subscribe(nullptr, [&] { ++changes; });
     const AuthResult signedIn = SignInWith(*cloud, provider.Issue("player-1", "Ana"));
-    ASSERT_TRUE(signedIn.IsCompleted()) << signedIn.error;
-    EXPECT_FALSE(signedIn.user->isAnonymous);
-    EXPECT_EQ(signedIn.user->displayName, "Ana");
-    EXPECT_EQ(signedIn.user->providers, std::vector<std::string>{"game-services"});
+    ASSERT_TRUE(signedIn.IsCompleted()) << signedIn.Error().message;
+    EXPECT_FALSE((*signedIn)->isAnonymous);
+    EXPECT_EQ((*signedIn)->displayName, "Ana");
+    EXPECT_EQ((*signedIn)->providers, std::vector<std::string>{"game-services"});
     EXPECT_EQ(changes, 1);
 
     // The same account reaches the same user; a code from another key does not sign in.
-    const std::string uid = signedIn.user->userId;
-    EXPECT_EQ(Call([&](AuthCallback done) {
+    const std::string uid = (*signedIn)->userId;
+    EXPECT_EQ((*Call([&](AuthCallback done) {
                   cloud->SignInWithCredential(Credential::GameServices(provider.Issue("player-1", "Ana")), std::move(done));
-              }).user->userId,
+              }))->userId,
               uid);
     backend::GameServicesCodes stranger("another-key-0123456789abcdef0123456789", backend::SystemClock());
     const AuthResult forged = SignInWith(*cloud, stranger.Issue("player-1", "Ana"));
     EXPECT_TRUE(forged.IsFaulted());
-    EXPECT_NE(forged.error.find("invalid-credential"), std::string::npos) << forged.error;
+    EXPECT_NE(forged.Error().message.find("invalid-credential"), std::string::npos) << forged.Error().message;
     EXPECT_EQ(cloud->CurrentUser()->userId, uid) << "a failed sign-in changes nothing";
 
     // An anonymous player links a new account and keeps its id.
     cloud->SignOut();
     const CloudUser anonymous = SignInAnonymously(*cloud);
     const AuthResult linked = LinkWith(*cloud, anonymous, provider.Issue("player-2", "Bia"));
-    ASSERT_TRUE(linked.IsCompleted()) << linked.error;
-    EXPECT_EQ(linked.user->userId, anonymous.userId);
+    ASSERT_TRUE(linked.IsCompleted()) << linked.Error().message;
+    EXPECT_EQ((*linked)->userId, anonymous.userId);
     EXPECT_EQ(cloud->CurrentUser()->displayName, "Bia");
     Reopen();
     EXPECT_EQ(cloud->CurrentUser()->displayName, "Bia") << "the link is kept in the session";
@@ -313,7 +313,7 @@ TEST_F(EmbeddedCloudTest, DeletingTheUserSignsOutAndItsTokensStopWorking) {
     int changes = 0;
     cloud->OnStateChanged.Subscribe(nullptr, [&] { ++changes; });
     const AuthResult deleted = Call([&](AuthCallback done) { cloud->DeleteUser(user, std::move(done)); });
-    ASSERT_TRUE(deleted.IsCompleted()) << deleted.error;
+    ASSERT_TRUE(deleted.IsCompleted()) << deleted.Error().message;
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(cloud->CurrentUser().has_value());
     EXPECT_FALSE(Stored("_accounts/users/" + user.userId).is_object());
@@ -352,7 +352,7 @@ TEST_F(EmbeddedCloudTest, WritesOutliveTheAppBeingKilled) {
     queue.reset();
     Reopen();
     ASSERT_TRUE(WaitUntil([&] { return cloud->QueuedWrites() == 0; }, TIMEOUT_SECONDS));
-    const auto record = ReadNow(*cloud, "user-public/" + user.userId).snapshot;
+    const auto record = *ReadNow(*cloud, "user-public/" + user.userId);
     EXPECT_EQ(record->Child("counter")->Value(), std::to_string(WRITES - 1));
     EXPECT_EQ(record->Child("entries")->ChildrenCount(), static_cast<std::size_t>(WRITES));
     EXPECT_FALSE(record->HasChild("entries/seed"));

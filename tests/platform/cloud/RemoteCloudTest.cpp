@@ -133,7 +133,7 @@ TEST_F(RemoteCloudTest, SignsInAnonymouslyWritesEveryKindAndReadsItBack) {
     EXPECT_FALSE(cloud->CurrentUser().has_value());
     const ReadResult early = ReadNow(*cloud, "game-variables");
     EXPECT_TRUE(early.IsFaulted());
-    EXPECT_NE(early.error.find("unauthenticated"), std::string::npos) << early.error;
+    EXPECT_NE(early.Error().message.find("unauthenticated"), std::string::npos) << early.Error().message;
 
     std::atomic<int> changes{0};
     cloud->OnStateChanged.Subscribe(nullptr, [&] { ++changes; });
@@ -144,8 +144,8 @@ TEST_F(RemoteCloudTest, SignsInAnonymouslyWritesEveryKindAndReadsItBack) {
         inner(result);
     });
     ASSERT_TRUE(signIn.Wait());
-    ASSERT_TRUE(signIn.Get().IsCompleted()) << signIn.Get().error;
-    const CloudUser user = *signIn.Get().user;
+    ASSERT_TRUE(signIn.Get().IsCompleted()) << signIn.Get().Error().message;
+    const CloudUser user = **signIn.Get();
     EXPECT_EQ(user.userId.size(), 28u);
     EXPECT_TRUE(user.isAnonymous);
     EXPECT_EQ(changes, 1);
@@ -172,10 +172,10 @@ TEST_F(RemoteCloudTest, SignsInAnonymouslyWritesEveryKindAndReadsItBack) {
         inner(result);
     });
     ASSERT_TRUE(read.Wait());
-    ASSERT_TRUE(read.Get().IsCompleted()) << read.Get().error;
+    ASSERT_TRUE(read.Get().IsCompleted()) << read.Get().Error().message;
     EXPECT_EQ(readThread, std::this_thread::get_id());
-    EXPECT_EQ(nlohmann::json::parse(*read.Get().snapshot->GetRawJsonValue()), expected);
-    EXPECT_EQ(read.Get().snapshot->Child("ratio")->Value(), "0.3");
+    EXPECT_EQ(nlohmann::json::parse(*(*read.Get())->GetRawJsonValue()), expected);
+    EXPECT_EQ((*read.Get())->Child("ratio")->Value(), "0.3");
 
     ASSERT_TRUE(Sent());
     EXPECT_EQ(OnServer("user-public/" + user.userId), expected);
@@ -196,7 +196,7 @@ TEST_F(RemoteCloudTest, ANewLaunchIsSignedInWithoutTheNetworkUntilSignOut) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const ReadResult offline = ReadNow(*cloud, "game-variables");
     EXPECT_TRUE(offline.IsFaulted());
-    EXPECT_NE(offline.error.find("unavailable"), std::string::npos) << offline.error;
+    EXPECT_NE(offline.Error().message.find("unavailable"), std::string::npos) << offline.Error().message;
 
     cloud->SignOut();
     EXPECT_FALSE(cloud->CurrentUser().has_value());
@@ -260,26 +260,26 @@ TEST_F(RemoteCloudTest, GameServicesSignInAndLinkingKeepTheAccountsApart) {
     backend::GameServicesCodes provider(PROVIDER_KEY, backend::SystemClock());
     Open();
     const AuthResult signedIn = SignInWith(*cloud, provider.Issue("player-1", "Ana"));
-    ASSERT_TRUE(signedIn.IsCompleted()) << signedIn.error;
-    EXPECT_FALSE(signedIn.user->isAnonymous);
-    EXPECT_EQ(signedIn.user->displayName, "Ana");
+    ASSERT_TRUE(signedIn.IsCompleted()) << signedIn.Error().message;
+    EXPECT_FALSE((*signedIn)->isAnonymous);
+    EXPECT_EQ((*signedIn)->displayName, "Ana");
     const std::string code = provider.Issue("player-1", "Ana");
-    const AuthResult again = LinkWith(*cloud, *signedIn.user, code);
+    const AuthResult again = LinkWith(*cloud, **signedIn, code);
     EXPECT_TRUE(again.IsFaulted());
-    EXPECT_NE(again.error.find("provider-already-linked"), std::string::npos) << again.error;
+    EXPECT_NE(again.Error().message.find("provider-already-linked"), std::string::npos) << again.Error().message;
 
     cloud->SignOut();
     const CloudUser anonymous = SignInAnonymously(*cloud);
     const AuthResult linked = LinkWith(*cloud, anonymous, provider.Issue("player-2", "Bia"));
-    ASSERT_TRUE(linked.IsCompleted()) << linked.error;
-    EXPECT_EQ(linked.user->userId, anonymous.userId);
-    EXPECT_EQ(linked.user->displayName, "Bia");
+    ASSERT_TRUE(linked.IsCompleted()) << linked.Error().message;
+    EXPECT_EQ((*linked)->userId, anonymous.userId);
+    EXPECT_EQ((*linked)->displayName, "Bia");
     Open();
     EXPECT_EQ(cloud->CurrentUser()->displayName, "Bia") << "the link is kept in the session";
 
     const AuthResult taken = SignInWith(*cloud, "gs1.forged.code");
     EXPECT_TRUE(taken.IsFaulted());
-    EXPECT_NE(taken.error.find("invalid-credential"), std::string::npos) << taken.error;
+    EXPECT_NE(taken.Error().message.find("invalid-credential"), std::string::npos) << taken.Error().message;
     EXPECT_EQ(cloud->CurrentUser()->userId, anonymous.userId) << "a refused sign-in changes nothing";
     EXPECT_EQ(ServerLog().find(code), std::string::npos) << "no code in the request log";
 }
@@ -302,7 +302,7 @@ TEST_F(RemoteCloudTest, AWriteTheServerRefusesIsDroppedOnceAndTheNextOnesArrive)
     for (const auto& line : log.Lines()) dropped += line.find("refused by the server and dropped") != std::string::npos;
     EXPECT_EQ(dropped, 2);
     EXPECT_TRUE(log.Contains("permission-denied"));
-    EXPECT_FALSE(ReadNow(*cloud, "game-variables").snapshot->HasChild("hacked"));
+    EXPECT_FALSE((*ReadNow(*cloud, "game-variables"))->HasChild("hacked"));
 }
 
 TEST_F(RemoteCloudTest, RemovalsQueuedBeforeDeletingTheUserReachTheServerFirst) {
@@ -318,13 +318,13 @@ TEST_F(RemoteCloudTest, RemovalsQueuedBeforeDeletingTheUserReachTheServerFirst) 
     for (const char* root : {"user-public/", "user-private/", "user-ids/"}) cloud->GetReference(root + user.userId).RemoveValueAsync();
     const AuthResult offline = Call([&](AuthCallback done) { cloud->DeleteUser(user, std::move(done)); });
     EXPECT_TRUE(offline.IsFaulted());
-    EXPECT_NE(offline.error.find("unavailable"), std::string::npos) << offline.error;
+    EXPECT_NE(offline.Error().message.find("unavailable"), std::string::npos) << offline.Error().message;
     EXPECT_TRUE(cloud->CurrentUser().has_value()) << "nothing changes while the removals cannot go";
     EXPECT_EQ(cloud->QueuedWrites(), 3u);
 
     StartServer();
     const AuthResult deleted = Call([&](AuthCallback done) { cloud->DeleteUser(user, std::move(done)); });
-    ASSERT_TRUE(deleted.IsCompleted()) << deleted.error;
+    ASSERT_TRUE(deleted.IsCompleted()) << deleted.Error().message;
     EXPECT_FALSE(cloud->CurrentUser().has_value());
     EXPECT_EQ(cloud->QueuedWrites(), 0u);
 

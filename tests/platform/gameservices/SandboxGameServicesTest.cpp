@@ -126,8 +126,8 @@ TEST_F(Provider, TheKeyIsTheEmbeddedCloudsOwnOrTheServersSetting) {
     cloud->SignInWithCredential(Credential::GameServices(services.GetServerAuthCode()),
                                 [&](const AuthResult& r) { signedIn = r; });
     ASSERT_TRUE(WaitUntil([&] { return signedIn.has_value(); }, 30));
-    ASSERT_TRUE(signedIn->IsCompleted()) << signedIn->error;
-    EXPECT_EQ(signedIn->user->displayName, "player-9");
+    ASSERT_TRUE(signedIn->IsCompleted()) << signedIn->Error().message;
+    EXPECT_EQ((**signedIn)->displayName, "player-9");
     cloud.reset();
     MainThread::Drain();
 
