@@ -8,7 +8,6 @@
 #include "backend/auth/Accounts.h"
 #include "backend/store/TreeStore.h"
 #include "engine/core/Log.h"
-#include "engine/time/MainThread.h"
 #include "platform/cloud/DeviceFiles.h"
 #include "platform/cloud/JsonSnapshot.h"
 
@@ -100,15 +99,16 @@ EmbeddedCloud::EmbeddedCloud(std::string dataDir, std::unique_ptr<backend::TreeS
       service(std::make_unique<backend::CloudService>(*store, *accounts)),
       session(dataDir + "/cloud-session.json"),
       queue(std::move(queueIn)),
-      worker([this] { Run(); }) {}
+      worker(*queue, {.applyFront =
+                          [this] {
+                              std::lock_guard turn(applying);
+                              return ApplyFront();
+                          },
+                      .firstRetry = FIRST_RETRY,
+                      .longestRetry = LONGEST_RETRY}) {}
 
 EmbeddedCloud::~EmbeddedCloud() {
-    {
-        std::lock_guard lock(mutex);
-        stopping = true;
-    }
-    wake.notify_all();
-    worker.join();
+    worker.Stop();
     if (!ApplyQueuedWrites()) LOG_WARN("cloud: {} writes wait for the next launch", queue->Size());
     service.reset();
     accounts.reset();
@@ -162,48 +162,18 @@ void EmbeddedCloud::SignedOutBy(const backend::ApiError& error) {
     if (session.Forget()) CallStateChanged();
 }
 
-void EmbeddedCloud::Finish(AuthCallback done, AuthResult result) {
-    if (!done) return;
-    MainThread::Post([done = std::move(done), result = std::move(result)] { done(result); });
-}
+void EmbeddedCloud::Finish(AuthCallback done, AuthResult result) { PostCompletion(std::move(done), std::move(result)); }
 
 // ---- the queue of writes -------------------------------------------------------
 
-void EmbeddedCloud::Run() {
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-        if (queue->Size() == 0) {
-            wake.wait(lock);
-            continue;
-        }
-        if (std::chrono::steady_clock::now() < retryAt) {
-            wake.wait_until(lock, retryAt);
-            continue;
-        }
-        lock.unlock();
-        Applied applied;
-        {
-            std::lock_guard turn(applying);
-            applied = ApplyFront();
-        }
-        lock.lock();
-        if (applied == Applied::Later) {
-            pause = pause.count() == 0 ? FIRST_RETRY : std::min(pause * 2, LONGEST_RETRY);
-            retryAt = std::chrono::steady_clock::now() + pause;
-        } else {
-            pause = std::chrono::milliseconds(0);
-        }
-    }
-}
-
-EmbeddedCloud::Applied EmbeddedCloud::ApplyFront() {
+CloudWorker::Outcome EmbeddedCloud::ApplyFront() {
     const auto write = queue->Front();
-    if (!write) return Applied::Done;
+    if (!write) return CloudWorker::Outcome::Done;
     const auto current = session.Get();
     if (!current || current->uid != write->uid) {
         LOG_WARN("cloud: a queued write to \"{}\" is dropped: its user is no longer signed in", write->path);
         queue->PopFront(write->seq);
-        return Applied::Dropped;
+        return CloudWorker::Outcome::Dropped;
     }
     queue->MakeDurable(write->seq);   // see WriteQueue.h: never applied unless it survives a power cut
     auto done = AsUser([&](const std::string& token) -> backend::ApiResult<backend::Done> {
@@ -217,23 +187,23 @@ EmbeddedCloud::Applied EmbeddedCloud::ApplyFront() {
     if (done) {
         storeFailures = 0;
         queue->PopFront(write->seq);
-        return Applied::Done;
+        return CloudWorker::Outcome::Done;
     }
     const int status = done.Error().status;
     if (status == 503 || (status >= 500 && ++storeFailures < STORE_FAILURES_BEFORE_DROP)) {
         LOG_WARN("cloud: a write to \"{}\" waits: {}", write->path, Describe(done.Error()));
-        return Applied::Later;
+        return CloudWorker::Outcome::Later;
     }
     storeFailures = 0;
     LOG_WARN("cloud: write to \"{}\" refused: {}", write->path, Describe(done.Error()));
     queue->PopFront(write->seq);
-    return Applied::Dropped;
+    return CloudWorker::Outcome::Dropped;
 }
 
 bool EmbeddedCloud::ApplyWritesOf(const std::string& uid) {
     std::lock_guard turn(applying);
     while (queue->HasWritesOf(uid)) {
-        if (ApplyFront() == Applied::Later) return false;
+        if (ApplyFront() == CloudWorker::Outcome::Later) return false;
     }
     return true;
 }
@@ -241,7 +211,7 @@ bool EmbeddedCloud::ApplyWritesOf(const std::string& uid) {
 bool EmbeddedCloud::ApplyQueuedWrites() {
     std::lock_guard turn(applying);
     while (queue->Size() > 0) {
-        if (ApplyFront() == Applied::Later) return false;
+        if (ApplyFront() == CloudWorker::Outcome::Later) return false;
     }
     return true;
 }
@@ -259,8 +229,7 @@ void EmbeddedCloud::Enqueue(std::optional<QueuedWrite> write, const std::string&
     }
     write->uid = current->uid;
     queue->Append(*write);
-    { std::lock_guard lock(mutex); }   // the worker is either before its check or waiting: no lost wake-up
-    wake.notify_one();
+    worker.Appended();
 }
 
 // ---- the database ----------------------------------------------------------------
@@ -274,7 +243,7 @@ void EmbeddedCloud::Read(const std::string& path, ReadCallback done) {
     ReadResult result = node ? ReadResult(JsonSnapshot::FromJson(OverlayWrites(std::move(*node), path, mine),
                                                                  CloudPath::LastSegment(path)))
                              : ReadResult(CloudError::Faulted(Describe(node.Error())));
-    if (done) MainThread::Post([done = std::move(done), result = std::move(result)] { done(result); });
+    PostCompletion(std::move(done), std::move(result));
 }
 
 void EmbeddedCloud::Set(const std::string& path, const backend::Value& value) {

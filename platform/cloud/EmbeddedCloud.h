@@ -8,13 +8,15 @@
 //
 // Writes never make the game wait for the disk: Set, SetRawJson and
 // Remove append the write to a queue on the device (WriteQueue: it
-// survives the app being killed once the call returns) and a worker
-// thread applies the queue to the tree, in order, as the user who wrote
-// it. A refused write is dropped with a log line. Reads are answered at
-// once from the tree with the writes still queued laid over it, so a read
-// always sees the device's own writes. Closing the cloud (the destructor)
-// applies what is still queued first; what cannot be applied then is
-// applied on the next launch.
+// survives the app being killed once the call returns) and the cloud's
+// worker thread (CloudWorker) applies the queue to the tree, in order, as
+// the user who wrote it. A refused write is dropped with a log line. While
+// the store is unavailable the front write waits, tried again after a
+// growing pause (a commit that fails three times in a row is dropped).
+// Reads are answered at once from the tree with the writes still queued
+// laid over it, so a read always sees the device's own writes. Closing the
+// cloud (the destructor) applies what is still queued first; what cannot be
+// applied then is applied on the next launch.
 //
 // Threads: call everything from the main thread (CurrentUser() from any).
 // Reads and auth calls do their work on the caller's thread; their
@@ -24,7 +26,8 @@
 // thread, before the completion is posted (or on the worker, when applying
 // a write finds that the stored session is no longer good). Before the
 // signed-in user changes (sign-in, sign-out, deletion) that user's queued
-// writes are applied, so every write lands as the user who made it.
+// writes are applied on the caller's thread, taking turns with the worker,
+// so every write lands as the user who made it.
 //
 // Files in the data folder:
 //   cloud.db             the tree (accounts under "_accounts")
@@ -33,17 +36,15 @@
 //   cloud-secret         the token signing secret, random, made on first run (0600)
 //   gameservices-key     the game-services provider key, random, made on first run (0600);
 //                        the sandbox game-services sign-in issues codes with it
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/cloud/AuthService.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/CloudSession.h"
+#include "platform/cloud/CloudWorker.h"
 #include "platform/cloud/WriteQueue.h"
 
 namespace backend {
@@ -81,8 +82,6 @@ public:
     void SignOut() override;
 
 private:
-    enum class Applied { Done, Dropped, Later };
-
     EmbeddedCloud(std::string dataDir, std::unique_ptr<backend::TreeStore> store, std::string secret,
                   std::string providerKey, std::unique_ptr<WriteQueue> queue);
 
@@ -95,9 +94,8 @@ private:
     void Finish(AuthCallback done, AuthResult result);  // posts the completion
     void Enqueue(std::optional<QueuedWrite> write, const std::string& path);
 
-    Applied ApplyFront();                        // the oldest queued write; holds `applying`
+    CloudWorker::Outcome ApplyFront();           // the oldest queued write; holds `applying`
     bool ApplyWritesOf(const std::string& uid);  // true when none of that user's writes is left
-    void Run();                                  // the worker's loop
 
     std::unique_ptr<backend::TreeStore> store;
     std::unique_ptr<backend::Accounts> accounts;
@@ -107,10 +105,5 @@ private:
 
     std::mutex applying;                         // one thread applies queued writes at a time: their order holds
     int storeFailures = 0;                       // for the front write; guarded by `applying`
-    std::mutex mutex;                            // guards the worker's state below
-    std::condition_variable wake;
-    bool stopping = false;
-    std::chrono::steady_clock::time_point retryAt{};
-    std::chrono::milliseconds pause{0};
-    std::thread worker;                          // last: starts once everything above is ready
+    CloudWorker worker;                          // last: starts once everything above is ready
 };

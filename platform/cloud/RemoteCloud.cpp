@@ -5,7 +5,6 @@
 #include "backend/auth/Signer.h"
 #include "backend/auth/Tokens.h"
 #include "engine/core/Log.h"
-#include "engine/time/MainThread.h"
 #include "platform/cloud/DeviceFiles.h"
 #include "platform/cloud/JsonSnapshot.h"
 
@@ -87,20 +86,15 @@ RemoteCloud::RemoteCloud(std::string baseUrlIn, std::string prefix, std::unique_
       session(prefix + "-session.json"),
       queue(std::move(queueIn)),
       http(baseUrl, options.http),
-      worker([this] { Run(); }) {}
+      worker(*queue, {.applyFront = [this] { return SendFront(); },
+                      .firstRetry = options.firstRetry,
+                      .longestRetry = options.longestRetry,
+                      .checkpoint = [this] { queue->Checkpoint(); },
+                      .appendsPerCheckpoint = APPENDS_PER_CHECKPOINT}) {}
 
 RemoteCloud::~RemoteCloud() {
     closing = true;
-    {
-        std::lock_guard lock(mutex);
-        stopping = true;
-    }
-    wake.notify_all();
-    http.Stop();
-    worker.join();
-    for (auto& task : tasks) {
-        if (task.cancel) task.cancel();
-    }
+    worker.Stop([this] { http.Stop(); });
 }
 
 std::int64_t RemoteCloud::Now() const { return options.clock(); }
@@ -110,54 +104,6 @@ std::size_t RemoteCloud::QueuedWrites() const { return queue->Size(); }
 std::optional<CloudUser> RemoteCloud::CurrentUser() const { return session.User(); }
 
 // ---- the worker --------------------------------------------------------------
-
-void RemoteCloud::Schedule(Task task) {
-    {
-        std::lock_guard lock(mutex);
-        if (!stopping) {
-            tasks.push_back(std::move(task));
-            task = {};
-        }
-    }
-    if (task.cancel) task.cancel();   // closing: it would never run
-    wake.notify_one();
-}
-
-void RemoteCloud::Run() {
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-        if (!tasks.empty()) {
-            Task task = std::move(tasks.front());
-            tasks.pop_front();
-            lock.unlock();
-            task.run();
-            lock.lock();
-            continue;
-        }
-        const bool waiting = queue->Size() > 0;
-        if (waiting && std::chrono::steady_clock::now() >= retryAt) {
-            lock.unlock();
-            const Sent sent = SendFront();
-            lock.lock();
-            if (sent == Sent::Later) {
-                pause = pause.count() == 0 ? options.firstRetry : std::min(pause * 2, options.longestRetry);
-                retryAt = std::chrono::steady_clock::now() + pause;
-            } else {
-                pause = std::chrono::milliseconds(0);
-            }
-            continue;
-        }
-        if (appendsSinceCheckpoint >= APPENDS_PER_CHECKPOINT) {
-            appendsSinceCheckpoint = 0;
-            lock.unlock();
-            queue->Checkpoint();
-            lock.lock();
-            continue;
-        }
-        if (waiting) wake.wait_until(lock, retryAt);
-        else wake.wait(lock);
-    }
-}
 
 HttpResponse RemoteCloud::AsUser(const std::string& method, const std::string& target, const std::string& body) {
     auto current = session.Get();
@@ -215,14 +161,14 @@ void RemoteCloud::EndSession(const std::string& why) {
     if (session.Forget()) CallStateChanged();
 }
 
-RemoteCloud::Sent RemoteCloud::SendFront() {
+CloudWorker::Outcome RemoteCloud::SendFront() {
     const auto write = queue->Front();
-    if (!write) return Sent::Done;
+    if (!write) return CloudWorker::Outcome::Done;
     const auto current = session.Get();
     if (!current || current->uid != write->uid) {
         LOG_WARN("cloud: a queued write to \"{}\" is dropped: its user is no longer signed in", write->path);
         queue->PopFront(write->seq);
-        return Sent::Dropped;
+        return CloudWorker::Outcome::Dropped;
     }
     queue->MakeDurable(write->seq);   // never sent unless it survives a power cut (see WriteQueue.h)
     std::string target = DbTarget(write->path);
@@ -232,22 +178,22 @@ RemoteCloud::Sent RemoteCloud::SendFront() {
     if (response.status == 200) {
         serverFailures = 0;
         queue->PopFront(write->seq);
-        return Sent::Done;
+        return CloudWorker::Outcome::Done;
     }
     if (!response.Answered() || response.status == 503) {
-        if (pause.count() == 0) LOG_INFO("cloud: writes wait for the server: {}", Describe(response));
-        return Sent::Later;
+        if (worker.Pause().count() == 0) LOG_INFO("cloud: writes wait for the server: {}", Describe(response));
+        return CloudWorker::Outcome::Later;
     }
-    if (response.status >= 500 && ++serverFailures < SERVER_FAILURES_BEFORE_DROP) return Sent::Later;
+    if (response.status >= 500 && ++serverFailures < SERVER_FAILURES_BEFORE_DROP) return CloudWorker::Outcome::Later;
     serverFailures = 0;
     LOG_WARN("cloud: write to \"{}\" refused by the server and dropped: {}", write->path, Describe(response));
     queue->PopFront(write->seq);
-    return Sent::Dropped;
+    return CloudWorker::Outcome::Dropped;
 }
 
 bool RemoteCloud::SendWritesOf(const std::string& uid) {
     while (queue->HasWritesOf(uid)) {
-        if (closing || SendFront() == Sent::Later) return false;
+        if (closing || SendFront() == CloudWorker::Outcome::Later) return false;
     }
     return true;
 }
@@ -287,28 +233,25 @@ void RemoteCloud::SignIn(const std::string& target, const std::string& body, Aut
 // ---- database ------------------------------------------------------------------
 
 void RemoteCloud::Read(const std::string& path, ReadCallback done) {
-    auto deliver = [done](ReadResult result) {
-        if (done) MainThread::Post([done, result = std::move(result)] { done(result); });
-    };
-    Schedule({[this, path, deliver] {
-                  const HttpResponse response = AsUser("GET", DbTarget(path));
-                  const auto node = response.status == 200 ? nlohmann::json::parse(response.body, nullptr, false)
-                                                           : nlohmann::json(nlohmann::json::value_t::discarded);
-                  if (response.status == 200 && !node.is_discarded()) {
-                      std::vector<QueuedWrite> mine;
-                      if (const auto current = session.Get()) mine = queue->WritesOf(current->uid);
-                      ReadResult result(JsonSnapshot::FromJson(OverlayWrites(node, path, mine), CloudPath::LastSegment(path)));
-                      {
-                          std::lock_guard lock(mutex);
-                          retryAt = {};   // the server answers: waiting writes need not wait out their pause
-                      }
-                      deliver(std::move(result));
-                  } else {
-                      deliver(CloudError::Faulted(response.status == 200 ? "internal: the server's answer is not JSON"
-                                                                         : Describe(response)));
-                  }
-              },
-              [deliver] { deliver(CloudError::Faulted("unavailable: the cloud client closed")); }});
+    auto deliver = [done](ReadResult result) { PostCompletion(done, std::move(result)); };
+    worker.Schedule({
+        [this, path, deliver] {
+            const HttpResponse response = AsUser("GET", DbTarget(path));
+            const auto node = response.status == 200 ? nlohmann::json::parse(response.body, nullptr, false)
+                                                     : nlohmann::json(nlohmann::json::value_t::discarded);
+            if (response.status == 200 && !node.is_discarded()) {
+                std::vector<QueuedWrite> mine;
+                if (const auto current = session.Get()) mine = queue->WritesOf(current->uid);
+                ReadResult result(JsonSnapshot::FromJson(OverlayWrites(node, path, mine), CloudPath::LastSegment(path)));
+                worker.RetryNow();   // the server answers: waiting writes need not wait out their pause
+                deliver(std::move(result));
+            } else {
+                deliver(CloudError::Faulted(response.status == 200 ? "internal: the server's answer is not JSON"
+                                                                   : Describe(response)));
+            }
+        },
+        [deliver] { deliver(CloudError::Faulted("unavailable: the cloud client closed")); },
+    });
 }
 
 void RemoteCloud::Enqueue(QueuedWrite write) {
@@ -319,9 +262,7 @@ void RemoteCloud::Enqueue(QueuedWrite write) {
     }
     write.uid = current->uid;
     queue->Append(write);
-    ++appendsSinceCheckpoint;
-    { std::lock_guard lock(mutex); }   // the worker is either before its check or waiting: no lost wake-up
-    wake.notify_one();
+    worker.Appended();
 }
 
 void RemoteCloud::Set(const std::string& path, const backend::Value& value) {
@@ -339,77 +280,75 @@ void RemoteCloud::Remove(const std::string& path) { Enqueue(QueuedWrite::RemoveO
 // ---- authentication -------------------------------------------------------------
 
 void RemoteCloud::SignInAnonymously(AuthCallback done) {
-    Schedule({[this, done] { SignIn("/v1/auth/anonymous", "", done); },
-              [done] {
-                  if (done) done(CloudError::Cancelled());
-              }});
+    worker.Schedule({
+        [this, done] { SignIn("/v1/auth/anonymous", "", done); },
+        [done] { if (done) done(CloudError::Cancelled()); },
+    });
 }
 
 void RemoteCloud::SignInWithCredential(const Credential& credential, AuthCallback done) {
     if (credential.provider != "game-services") {
-        Schedule({[done] {
-                      if (done) done(CloudError::Faulted("invalid-credential: unknown sign-in provider"));
-                  },
-                  [done] {
-                      if (done) done(CloudError::Cancelled());
-                  }});
+        worker.Schedule({
+            [done] { if (done) done(CloudError::Faulted("invalid-credential: unknown sign-in provider")); },
+            [done] { if (done) done(CloudError::Cancelled()); },
+        });
         return;
     }
     const std::string body = nlohmann::json{{"code", credential.secret}}.dump();
-    Schedule({[this, body, done] { SignIn("/v1/auth/credential", body, done); },
-              [done] {
-                  if (done) done(CloudError::Cancelled());
-              }});
+    worker.Schedule({
+        [this, body, done] { SignIn("/v1/auth/credential", body, done); },
+        [done] { if (done) done(CloudError::Cancelled()); },
+    });
 }
 
 void RemoteCloud::LinkWithCredential(const CloudUser& user, const Credential& credential, AuthCallback done) {
     const std::string uid = user.userId;
     const std::string body = nlohmann::json{{"code", credential.secret}}.dump();
     const bool known = credential.provider == "game-services";
-    Schedule({[this, uid, body, known, done] {
-                  const AuthResult result = [&]() -> AuthResult {
-                      const auto current = session.Get();
-                      if (!current || current->uid != uid) {
-                          return CloudError::Faulted("unauthenticated: that user is not signed in on this device");
-                      }
-                      if (!known) return CloudError::Faulted("invalid-credential: unknown sign-in provider");
-                      const HttpResponse response = AsUser("POST", "/v1/auth/link", body);
-                      const auto answer = nlohmann::json::parse(response.body, nullptr, false);
-                      if (response.status != 200 || !answer.is_object()) return CloudError::Faulted(Describe(response));
-                      session.SetDisplayName(uid, answer.value("displayName", ""));
-                      CallStateChanged();
-                      return session.User();
-                  }();
-                  if (done) done(result);
-              },
-              [done] {
-                  if (done) done(CloudError::Cancelled());
-              }});
+    worker.Schedule({
+        [this, uid, body, known, done] {
+            const AuthResult result = [&]() -> AuthResult {
+                const auto current = session.Get();
+                if (!current || current->uid != uid) {
+                    return CloudError::Faulted("unauthenticated: that user is not signed in on this device");
+                }
+                if (!known) return CloudError::Faulted("invalid-credential: unknown sign-in provider");
+                const HttpResponse response = AsUser("POST", "/v1/auth/link", body);
+                const auto answer = nlohmann::json::parse(response.body, nullptr, false);
+                if (response.status != 200 || !answer.is_object()) return CloudError::Faulted(Describe(response));
+                session.SetDisplayName(uid, answer.value("displayName", ""));
+                CallStateChanged();
+                return session.User();
+            }();
+            if (done) done(result);
+        },
+        [done] { if (done) done(CloudError::Cancelled()); },
+    });
 }
 
 void RemoteCloud::DeleteUser(const CloudUser& user, AuthCallback done) {
     const std::string uid = user.userId;
-    Schedule({[this, uid, done] {
-                  const AuthResult result = [&]() -> AuthResult {
-                      const auto current = session.Get();
-                      if (!current || current->uid != uid) {
-                          return CloudError::Faulted("unauthenticated: that user is not signed in on this device");
-                      }
-                      if (!SendWritesOf(uid)) {
-                          return CloudError::Faulted("unavailable: the writes queued before the deletion could not be sent yet");
-                      }
-                      const HttpResponse response = AsUser("DELETE", "/v1/auth/user");
-                      if (response.status != 200 && ErrorCode(response) != "user-deleted") {
-                          return CloudError::Faulted(Describe(response));
-                      }
-                      if (session.Forget()) CallStateChanged();
-                      return std::optional<CloudUser>();
-                  }();
-                  if (done) done(result);
-              },
-              [done] {
-                  if (done) done(CloudError::Cancelled());
-              }});
+    worker.Schedule({
+        [this, uid, done] {
+            const AuthResult result = [&]() -> AuthResult {
+                const auto current = session.Get();
+                if (!current || current->uid != uid) {
+                    return CloudError::Faulted("unauthenticated: that user is not signed in on this device");
+                }
+                if (!SendWritesOf(uid)) {
+                    return CloudError::Faulted("unavailable: the writes queued before the deletion could not be sent yet");
+                }
+                const HttpResponse response = AsUser("DELETE", "/v1/auth/user");
+                if (response.status != 200 && ErrorCode(response) != "user-deleted") {
+                    return CloudError::Faulted(Describe(response));
+                }
+                if (session.Forget()) CallStateChanged();
+                return std::optional<CloudUser>();
+            }();
+            if (done) done(result);
+        },
+        [done] { if (done) done(CloudError::Cancelled()); },
+    });
 }
 
 void RemoteCloud::SignOut() {

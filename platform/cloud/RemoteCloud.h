@@ -1,6 +1,6 @@
 #pragma once
 // The cloud on a scratch-cloud server: its REST API over HTTP+JSON, every
-// call made by one worker thread of this client.
+// call made by one worker thread of this client (CloudWorker).
 //
 // Writes are fire-and-forget and never lost to the network: Set, SetRawJson
 // and Remove first append the write to a queue on the device (WriteQueue)
@@ -27,19 +27,16 @@
 //   NAME-queue.db       the waiting writes (with its -wal and -shm)
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/cloud/AuthService.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/CloudSession.h"
+#include "platform/cloud/CloudWorker.h"
 #include "platform/cloud/WriteQueue.h"
 #include "platform/http/HttpClient.h"
 
@@ -81,24 +78,17 @@ public:
     void SignOut() override;
 
 private:
-    struct Task {
-        std::function<void()> run;      // on the worker
-        std::function<void()> cancel;   // when the client closes first
-    };
-    enum class Sent { Done, Dropped, Later };
     enum class Renewal { Renewed, SignedOut, Unreachable };
 
     RemoteCloud(std::string baseUrl, std::string prefix, std::unique_ptr<WriteQueue> queue, Options options);
 
     void Enqueue(QueuedWrite write);
-    void Schedule(Task task);
-    void Run();                                   // the worker's loop
 
     // Worker only.
     HttpResponse AsUser(const std::string& method, const std::string& target, const std::string& body = {});
     Renewal RenewSession();
     void EndSession(const std::string& why);
-    Sent SendFront();
+    CloudWorker::Outcome SendFront();
     bool SendWritesOf(const std::string& uid);    // true when none of that user's writes is left waiting
     void SignIn(const std::string& target, const std::string& body, AuthCallback done);
     bool Adopt(const HttpResponse& response);     // a session answer becomes the current session; false when unusable
@@ -110,14 +100,7 @@ private:
     std::unique_ptr<WriteQueue> queue;
     HttpClient http;
 
-    mutable std::mutex mutex;                     // guards the fields below
-    std::condition_variable wake;
-    std::deque<Task> tasks;
-    bool stopping = false;
-    std::chrono::steady_clock::time_point retryAt{};
-    std::chrono::milliseconds pause{0};
-    int serverFailures = 0;                       // 5xx other than 503 for the front write
-    std::atomic<std::size_t> appendsSinceCheckpoint{0};
+    int serverFailures = 0;                       // 5xx other than 503 for the front write; worker only
     std::atomic<bool> closing{false};             // set first by the destructor: long sends stop early
-    std::thread worker;                           // last: starts once everything above is ready
+    CloudWorker worker;                           // last: starts once everything above is ready
 };
