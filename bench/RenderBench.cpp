@@ -15,9 +15,9 @@
 
 #include "engine/assets/Art.h"
 #include "engine/core/Log.h"
-#include "engine/render/DrawListBuilder.h"
 #include "engine/render/HeadlessRenderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/DrawListBuilder.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMath.h"

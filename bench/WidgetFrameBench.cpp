@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "engine/core/Log.h"
-#include "engine/input/InputSystem.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/InputSystem.h"
 #include "engine/widgets/LayoutGroup.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/ScrollView.h"

@@ -24,8 +24,8 @@
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Signal.h"
-#include "engine/layout/LayoutProps.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/LayoutProps.h"
 
 struct AnimationEvent {
     std::string function;              // the handler's name

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "engine/assets/Art.h"
-#include "engine/input/InputSystem.h"
-#include "engine/render/DrawListBuilder.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/DrawListBuilder.h"
+#include "engine/widgets/InputSystem.h"
 
 struct AppOptions {
     bool headless = false;          // no window: a software framebuffer

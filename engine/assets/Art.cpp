@@ -14,8 +14,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "engine/assets/Paint.h"
 #include "engine/core/Log.h"
+#include "engine/image/Paint.h"
 #include "engine/render/TextCache.h"
 
 namespace Art {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/render/Pixels.h"
+#include "engine/image/Pixels.h"
 
 struct SpriteSlice {
     float left = 0, top = 0, right = 0, bottom = 0;  // sprite pixels that keep their size when nine-sliced

@@ -7,8 +7,8 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
-#include "engine/layout/LayoutProps.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/LayoutProps.h"
 
 class SoundPlayer : public Component {
 public:

@@ -14,7 +14,9 @@
 // A press target that is not the drag target gets OnPointerUp as the drag
 // begins and no click (a button inside a scroll view). Every interface
 // derives from InputReceiver, whose destructor makes the input system forget
-// it, so a destroyed component never gets another call.
+// it, so a destroyed component never gets another call. The input system
+// lives with the widgets it hit-tests, above this folder, so it hands its
+// forget call down here (SetForgetHook) instead of being included.
 #include <string_view>
 
 #include "engine/core/Math.h"
@@ -36,7 +38,9 @@ struct PointerData {
 
 class InputReceiver {
 public:
-    virtual ~InputReceiver();
+    using ForgetHook = void (*)(InputReceiver* receiver);
+    virtual ~InputReceiver();                       // runs the forget hook, when one is set
+    static void SetForgetHook(ForgetHook hook);     // the input system sets this as it is made; main thread
 protected:
     InputReceiver() = default;
     InputReceiver(const InputReceiver&) = default;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/layout/LayoutProps.h"
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 
 class ComponentRegistry {

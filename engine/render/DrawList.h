@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/render/Pixels.h"
+#include "engine/image/Pixels.h"
 
 struct RectF {
     float x = 0, y = 0, w = 0, h = 0;

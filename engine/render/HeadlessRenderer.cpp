@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render/PngFile.h"
+#include "engine/image/PngFile.h"
 
 HeadlessRenderer::HeadlessRenderer(int width, int height) : frame(std::max(width, 1), std::max(height, 1)) {}
 

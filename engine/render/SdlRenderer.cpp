@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/render/PngFile.h"
+#include "engine/image/PngFile.h"
 
 namespace {
 constexpr uint64_t KEEP_FRAMES = 300;

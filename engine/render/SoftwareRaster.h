@@ -2,8 +2,8 @@
 // Draws DrawQuads into a CPU framebuffer: alpha blending (straight alpha,
 // opaque target), tint, any affine quad (scaled, rotated), bilinear sampling
 // where the picture is scaled and a direct copy where it maps 1:1.
+#include "engine/image/Pixels.h"
 #include "engine/render/DrawList.h"
-#include "engine/render/Pixels.h"
 
 struct RectI {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open pixel box

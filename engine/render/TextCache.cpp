@@ -7,9 +7,9 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
-#include "engine/render/Fonts.h"
-#include "engine/render/PixelOps.h"
-#include "engine/render/PngFile.h"
+#include "engine/image/Fonts.h"
+#include "engine/image/PixelOps.h"
+#include "engine/image/PngFile.h"
 
 namespace {
 constexpr uint64_t KEEP_FRAMES = 120;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/image/Pixels.h"
 #include "engine/render/DrawList.h"
-#include "engine/render/Pixels.h"
 
 struct TextSpan {
     std::string text;        // UTF-8; "\n" breaks the line

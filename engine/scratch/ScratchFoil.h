@@ -6,7 +6,7 @@
 // card's cover is a copy, not a repaint.
 #include <string_view>
 
-#include "engine/render/Pixels.h"
+#include "engine/image/Pixels.h"
 
 namespace ScratchFoil {
 Pixels Make(std::string_view style, int width, int height);   // "silver" or "gold"; unknown styles fall back to silver

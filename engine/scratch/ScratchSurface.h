@@ -24,10 +24,10 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Signal.h"
+#include "engine/image/Pixels.h"
 #include "engine/input/PointerHandler.h"
-#include "engine/layout/LayoutProps.h"
-#include "engine/render/Pixels.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/LayoutProps.h"
 
 class Image;
 class ScratchManager;

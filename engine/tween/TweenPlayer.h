@@ -10,8 +10,8 @@
 // "duration", "delay", "ease" (a curve name), "loops" (passes; -1 forever,
 // the default), "loop" ("restart" or "pingpong").
 #include "engine/core/Math.h"
-#include "engine/layout/LayoutProps.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/LayoutProps.h"
 #include "engine/tween/Tween.h"
 
 class TweenPlayer : public Component {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/assets/Assets.h"
-#include "engine/render/Pixels.h"
+#include "engine/image/Pixels.h"
 #include "engine/widgets/Graphic.h"
 #include "engine/widgets/RectMath.h"
 

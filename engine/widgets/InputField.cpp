@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/input/InputSystem.h"
 #include "engine/scene/Object.h"
+#include "engine/widgets/InputSystem.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Utf8.h"
 

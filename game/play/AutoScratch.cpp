@@ -1,7 +1,7 @@
 #include "game/play/AutoScratch.h"
 
 #include "engine/core/Log.h"
-#include "engine/layout/LayoutProps.h"
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"

@@ -1,11 +1,11 @@
 #include "game/play/GameController.h"
 
 #include "engine/core/Log.h"
-#include "engine/input/InputSystem.h"
 #include "engine/scene/Object.h"
 #include "engine/scratch/ScratchManager.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/InputSystem.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 #include "game/core/FormatNumber.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/core/Signal.h"
-#include "engine/render/Pixels.h"
+#include "engine/image/Pixels.h"
 #include "engine/scene/Component.h"
 
 class Image;

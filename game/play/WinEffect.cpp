@@ -1,6 +1,6 @@
 #include "game/play/WinEffect.h"
 
-#include "engine/layout/LayoutProps.h"
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 #include "engine/tween/Tween.h"
 #include "engine/widgets/FadeGroup.h"

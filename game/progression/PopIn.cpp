@@ -1,6 +1,6 @@
 #include "game/progression/PopIn.h"
 
-#include "engine/layout/LayoutProps.h"
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenTargets.h"

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/image/PngFile.h"
 #include "game/core/FormatNumber.h"
-#include "engine/render/PngFile.h"
 
 namespace {
 struct Rgb {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Pixels.h"
+#include "engine/image/Pixels.h"
 
 struct BalanceChartInfo {
     int cardsPerSession = 0;

@@ -4,8 +4,8 @@
 // manual clock. Objects are found by path from the scene root.
 #include <string_view>
 
-#include "engine/input/InputSystem.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/InputSystem.h"
 
 class UiDriver {
 public:

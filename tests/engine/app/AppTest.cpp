@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/render/PngFile.h"
+#include "engine/image/PngFile.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PngFile.h"
+#include "engine/image/PngFile.h"
 
 extern char** environ;
 

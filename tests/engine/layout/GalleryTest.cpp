@@ -2,12 +2,12 @@
 // pointer and keyboard input, on a manual clock.
 #include <gtest/gtest.h>
 
-#include "engine/input/InputSystem.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dropdown.h"
 #include "engine/widgets/InputField.h"
+#include "engine/widgets/InputSystem.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"

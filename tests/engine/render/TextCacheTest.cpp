@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/Assets.h"
-#include "engine/render/DrawListBuilder.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/DrawListBuilder.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
-#include "engine/input/InputSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scratch/ScratchManager.h"
 #include "engine/scratch/ScratchReport.h"
 #include "engine/scratch/ScratchSurface.h"
 #include "engine/time/Random.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/InputSystem.h"
 #include "engine/widgets/RectMath.h"
 
 namespace {

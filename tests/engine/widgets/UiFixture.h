@@ -3,8 +3,8 @@
 // places boxes by their top-left corner in the parent.
 #include <gtest/gtest.h>
 
-#include "engine/input/InputSystem.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/InputSystem.h"
 #include "engine/widgets/RectMath.h"
 #include "tests/support/UiDriver.h"
 

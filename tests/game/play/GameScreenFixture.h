@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/input/InputSystem.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/InputSystem.h"
 #include "engine/widgets/RectMath.h"
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"

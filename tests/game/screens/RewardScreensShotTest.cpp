@@ -5,7 +5,7 @@
 // what the frame must show.
 #include <gtest/gtest.h>
 
-#include "engine/render/PngFile.h"
+#include "engine/image/PngFile.h"
 #include "engine/widgets/RectMath.h"
 #include "game/core/DAO.h"
 #include "game/core/GameFunctions.h"

@@ -1,11 +1,11 @@
-#include "engine/input/InputSystem.h"
+#include "engine/widgets/InputSystem.h"
 
 #include <algorithm>
 
-#include "engine/input/Input.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Graphic.h"
+#include "engine/widgets/Input.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/WidgetKind.h"
 
@@ -83,11 +83,10 @@ void Collect(Object& o, const Placement& pl, Vec2 p, std::vector<Object*>& out, 
 }
 }  // namespace
 
-InputReceiver::~InputReceiver() { InputSystem::Forget(this); }
-
 InputSystem::InputSystem(Scene& s) : scene(s), root(&s.Root()) {
     hook = scene.AddHook(Scene::Stage::Input, [this](float) { ProcessQueued(); });
     LiveSystems().push_back(this);
+    InputReceiver::SetForgetHook(&InputSystem::Forget);
 }
 
 InputSystem::~InputSystem() {

@@ -1,4 +1,4 @@
-#include "engine/render/PixelOps.h"
+#include "engine/image/PixelOps.h"
 
 #include <algorithm>
 #include <cmath>

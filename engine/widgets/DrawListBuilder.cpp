@@ -1,4 +1,4 @@
-#include "engine/render/DrawListBuilder.h"
+#include "engine/widgets/DrawListBuilder.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Headless screenshots of a few widgets against stored reference PNGs
 // (tests/data/screens). Set SCRATCH_UPDATE_SCREENS=1 to write the references
 // again after a deliberate change of look, then look at them before committing.
-#include "engine/render/DrawListBuilder.h"
+#include "engine/widgets/DrawListBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "engine/assets/Assets.h"
+#include "engine/image/PngFile.h"
 #include "engine/render/HeadlessRenderer.h"
-#include "engine/render/PngFile.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Image.h"

@@ -1,4 +1,4 @@
-#include "engine/assets/Paint.h"
+#include "engine/image/Paint.h"
 
 #include <SDL2/SDL_ttf.h>
 #include <cairo.h>
@@ -8,9 +8,9 @@
 #include <map>
 
 #include "engine/core/Log.h"
-#include "engine/render/Fonts.h"
-#include "engine/render/PixelOps.h"
-#include "engine/render/PngFile.h"
+#include "engine/image/Fonts.h"
+#include "engine/image/PixelOps.h"
+#include "engine/image/PngFile.h"
 
 namespace {
 // straight RGBA -> cairo's premultiplied native-endian ARGB

@@ -1,12 +1,12 @@
-#include "engine/input/InputSystem.h"
+#include "engine/widgets/InputSystem.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/input/Input.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/Input.h"
 #include "engine/widgets/ScrollView.h"
 #include "tests/engine/widgets/UiFixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/Fonts.h"
+#include "engine/image/Fonts.h"
 
 #include <SDL2/SDL_ttf.h>
 #include <spawn.h>

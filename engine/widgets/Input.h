@@ -3,7 +3,7 @@
 // points at once), served by the current InputSystem.
 #include <vector>
 
-#include "engine/input/InputSystem.h"
+#include "engine/widgets/InputSystem.h"
 
 namespace Input {
 const std::vector<Touch>& Touches();       // every finger down now, in press order (mouse excluded)

@@ -2,6 +2,7 @@
 // A CPU-side RGBA image (8 bits a channel, straight alpha, rows top to
 // bottom). Sprites, rasterised text and scratch covers all are Pixels; a
 // renderer uploads one again only when its version changes.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/render/Pixels.h"
+#include "engine/image/Pixels.h"
 
 struct SDL_Surface;
 

@@ -1,9 +1,11 @@
 #pragma once
-// Routes pointer and keyboard input to the interface. Built with the scene it
-// serves, it registers itself as the scene's Input stage hook; events handed
-// to Feed wait for the next frame's input stage and are routed there in the
-// order they came. Feed-and-route-now (Dispatch) serves tests that look at
-// the result before any frame runs.
+// Routes pointer and keyboard input to the interface. It lives with the
+// widgets because hit-testing reads them (graphics, fade groups, masks);
+// the events and handler interfaces it routes to sit below, in input/.
+// Built with the scene it serves, it registers itself as the scene's Input
+// stage hook; events handed to Feed wait for the next frame's input stage
+// and are routed there in the order they came. Feed-and-route-now
+// (Dispatch) serves tests that look at the result before any frame runs.
 //
 // Hit-testing walks the tree in draw order from the top: later siblings and
 // children are above earlier ones. Skipped: inactive objects (and their

@@ -1,4 +1,4 @@
-#include "engine/layout/LayoutProps.h"
+#include "engine/scene/LayoutProps.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/render/PngFile.h"
+#include "engine/image/PngFile.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
