@@ -7,8 +7,6 @@
 //   builders: the UI sprites, the games, the people, the flags (drawn on first look-up)
 //   the public entry points: CountryCodes, MakeCover, BuildAll
 
-#include <cairo.h>
-
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -119,35 +117,25 @@ void MotifPattern(Paint& p, const Game& g, float w, float h, float opacity, floa
     tile.Emoji(g.motif2, step * 1.5f, step * 1.5f, step * 0.55f, 1, &ink);
     tile.Emoji(g.motif2, step * 1.5f, step * 0.5f, step * 0.32f, 0.7f, &ink);
     tile.Emoji(g.motif1, step * 0.5f, step * 1.5f, step * 0.32f, 0.7f, &ink);
-    cairo_surface_t* ts = cairo_get_target(tile.Cr());
-    cairo_surface_flush(ts);
-    cairo_t* cr = p.Cr();
-    cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_clip(cr);
-    cairo_translate(cr, w / 2, h / 2);
-    cairo_rotate(cr, -12 * M_PI / 180);
-    cairo_translate(cr, -w, -h);
-    const double s = 1.0 / p.Density();
-    cairo_scale(cr, s, s);
-    cairo_pattern_t* pat = cairo_pattern_create_for_surface(ts);
-    cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
-    cairo_set_source(cr, pat);
-    cairo_rectangle(cr, 0, 0, 2 * w * p.Density(), 2 * h * p.Density());
-    cairo_clip(cr);
-    cairo_paint_with_alpha(cr, opacity);
-    cairo_pattern_destroy(pat);
-    cairo_restore(cr);
+    p.Save();
+    p.Rect(0, 0, w, h);
+    p.Clip();
+    p.Translate(w / 2, h / 2);
+    p.Rotate(-12);
+    p.Translate(-w, -h);
+    p.Rect(0, 0, 2 * w, 2 * h);
+    p.Clip();
+    p.Tile(tile, opacity);
+    p.Restore();
 }
 
 void Gloss(Paint& p, float x, float y, float w, float h, float r) {
-    cairo_t* cr = p.Cr();
-    cairo_save(cr);
+    p.Save();
     p.RoundRect(x, y, w, h, r);
-    cairo_clip(cr);
+    p.Clip();
     p.RoundRect(x + w * 0.04f, y + h * 0.03f, w * 0.92f, h * 0.45f, r * 0.8f);
     p.FillLinear(0, y, 0, y + h * 0.5f, {1, 1, 1, 0.35f}, {1, 1, 1, 0.02f});
-    cairo_restore(cr);
+    p.Restore();
 }
 
 Pixels CardBackground(const Game& g, float density) {
@@ -155,18 +143,16 @@ Pixels CardBackground(const Game& g, float density) {
     Paint p(w, h, density);
     p.RoundRect(0, 0, w, h, 48);
     p.FillLinear(0, 0, w * 0.35f, h, g.a, g.b);
-    cairo_save(p.Cr());
+    p.Save();
     p.RoundRect(0, 0, w, h, 48);
-    cairo_clip(p.Cr());
+    p.Clip();
     MotifPattern(p, g, w, h, 0.16f);
     // a soft light in the upper middle, darker corners
-    cairo_rectangle(p.Cr(), 0, 0, w, h);
+    p.Rect(0, 0, w, h);
     p.FillRadial(w * 0.5f, h * 0.3f, h * 0.8f, {1, 1, 1, 0.18f}, {0, 0, 0, 0.22f});
-    cairo_restore(p.Cr());
+    p.Restore();
     p.RoundRect(8, 8, w - 16, h - 16, 42);
-    cairo_set_line_width(p.Cr(), 10);
-    p.SetColor({1, 1, 1, 0.55f});
-    cairo_stroke(p.Cr());
+    p.Stroke({1, 1, 1, 0.55f}, 10);
     return p.Finish();
 }
 
@@ -177,17 +163,16 @@ Pixels Thumbnail(const Game& g, float density, bool grey = false) {
     if (grey) a = Color::Rgb(0x9A9AA8), b = Color::Rgb(0x4A4A5A);
     // drop shadow, body, pattern, hero, gloss, rim
     p.RoundRect(6, 14, w - 12, h - 16, r);
-    p.SetColor({0, 0, 0, 0.35f});
-    cairo_fill(p.Cr());
+    p.Fill({0, 0, 0, 0.35f});
     p.RoundRect(4, 4, w - 8, h - 16, r);
     p.FillLinear(0, 0, w * 0.3f, h, a, b);
-    cairo_save(p.Cr());
+    p.Save();
     p.RoundRect(4, 4, w - 8, h - 16, r);
-    cairo_clip(p.Cr());
+    p.Clip();
     if (!grey) MotifPattern(p, g, w, h, 0.18f, 120);
-    cairo_rectangle(p.Cr(), 0, 0, w, h);
+    p.Rect(0, 0, w, h);
     p.FillRadial(w / 2, h * 0.45f, w * 0.55f, {1, 1, 1, 0.35f}, {1, 1, 1, 0});
-    cairo_restore(p.Cr());
+    p.Restore();
     if (grey) {
         p.Emoji("\U0001F3B0", w / 2, h * 0.46f, 200);
     } else if (g.hero == "7") {
@@ -199,9 +184,7 @@ Pixels Thumbnail(const Game& g, float density, bool grey = false) {
     }
     Gloss(p, 4, 4, w - 8, h - 16, r);
     p.RoundRect(7, 7, w - 14, h - 22, r - 3);
-    cairo_set_line_width(p.Cr(), 6);
-    p.SetColor({1, 1, 1, 0.8f});
-    cairo_stroke(p.Cr());
+    p.Stroke({1, 1, 1, 0.8f}, 6);
     return p.Finish();
 }
 
@@ -209,8 +192,7 @@ Pixels Plate(float size, float density, Color rim) {
     Paint p(size, size, density);
     const float c = size / 2;
     p.Circle(c, c + size * 0.03f, c * 0.94f);
-    p.SetColor({0, 0, 0, 0.3f});
-    cairo_fill(p.Cr());
+    p.Fill({0, 0, 0, 0.3f});
     p.Circle(c, c, c * 0.92f);
     p.FillLinear(0, 0, 0, size, Mix(rim, Color::White(), 0.4f), rim);
     p.Circle(c, c, c * 0.8f);
@@ -248,25 +230,22 @@ Pixels Coin(float size, float density) {
     p.Star(c, c * 1.02f, c * 0.48f, c * 0.2f, 5);
     p.FillLinear(0, 0, 0, size, Color::Rgb(0xFFFBE0), Color::Rgb(0xF0B830));
     p.Circle(c, c, c * 0.96f);
-    cairo_set_line_width(p.Cr(), size * 0.03f);
-    p.SetColor(Color::Rgb(0x9A6400));
-    cairo_stroke(p.Cr());
+    p.Stroke(Color::Rgb(0x9A6400), size * 0.03f);
     return p.Finish();
 }
 
 Pixels Gem(float size, float density) {
     Paint p(size, size, density);
-    cairo_t* cr = p.Cr();
     const float s = size;
     // crown (top facets) and pavilion (point)
     auto poly = [&](std::initializer_list<Vec2> pts, Color a, Color b) {
         bool first = true;
         for (Vec2 v : pts) {
-            if (first) cairo_move_to(cr, v.x * s, v.y * s);
-            else cairo_line_to(cr, v.x * s, v.y * s);
+            if (first) p.MoveTo(v.x * s, v.y * s);
+            else p.LineTo(v.x * s, v.y * s);
             first = false;
         }
-        cairo_close_path(cr);
+        p.ClosePath();
         p.FillLinear(0, 0, s, s, a, b);
     };
     poly({{0.06f, 0.38f}, {0.26f, 0.14f}, {0.74f, 0.14f}, {0.94f, 0.38f}, {0.5f, 0.92f}}, Color::Rgb(0x7FE8FF), Color::Rgb(0x6A2FD8));
@@ -274,18 +253,15 @@ Pixels Gem(float size, float density) {
     poly({{0.5f, 0.14f}, {0.74f, 0.14f}, {0.64f, 0.38f}}, Color::Rgb(0xB8F1FF), Color::Rgb(0x7AC8FF));
     poly({{0.36f, 0.38f}, {0.64f, 0.38f}, {0.5f, 0.92f}}, Color::Rgb(0x9BDFFF), Color::Rgb(0x8A5CF0));
     poly({{0.06f, 0.38f}, {0.36f, 0.38f}, {0.5f, 0.92f}}, Color::Rgb(0x58C8F8), Color::Rgb(0x5420B8));
-    cairo_move_to(cr, 0.06f * s, 0.38f * s);
-    cairo_line_to(cr, 0.94f * s, 0.38f * s);
-    cairo_move_to(cr, 0.06f * s, 0.38f * s);
-    cairo_line_to(cr, 0.26f * s, 0.14f * s);
-    cairo_line_to(cr, 0.74f * s, 0.14f * s);
-    cairo_line_to(cr, 0.94f * s, 0.38f * s);
-    cairo_line_to(cr, 0.5f * s, 0.92f * s);
-    cairo_close_path(cr);
-    cairo_set_line_width(cr, s * 0.025f);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    p.SetColor({1, 1, 1, 0.8f});
-    cairo_stroke(cr);
+    p.MoveTo(0.06f * s, 0.38f * s);
+    p.LineTo(0.94f * s, 0.38f * s);
+    p.MoveTo(0.06f * s, 0.38f * s);
+    p.LineTo(0.26f * s, 0.14f * s);
+    p.LineTo(0.74f * s, 0.14f * s);
+    p.LineTo(0.94f * s, 0.38f * s);
+    p.LineTo(0.5f * s, 0.92f * s);
+    p.ClosePath();
+    p.Stroke({1, 1, 1, 0.8f}, s * 0.025f, {.roundJoins = true});
     return p.Finish();
 }
 
@@ -295,10 +271,7 @@ Pixels StarIcon(float size, float density, const std::string& label = "") {
     p.Star(c, c * 1.06f, c * 0.98f, c * 0.45f, 5);
     p.FillLinear(0, 0, 0, size, Color::Rgb(0xFFF07A), Color::Rgb(0xF29A0A));
     p.Star(c, c * 1.06f, c * 0.98f, c * 0.45f, 5);
-    cairo_set_line_width(p.Cr(), size * 0.035f);
-    cairo_set_line_join(p.Cr(), CAIRO_LINE_JOIN_ROUND);
-    p.SetColor(Color::Rgb(0xB8620A));
-    cairo_stroke(p.Cr());
+    p.Stroke(Color::Rgb(0xB8620A), size * 0.035f, {.roundJoins = true});
     if (!label.empty()) {
         Pixels t = Title(label, size * 0.28f, Color::White(), Color::Rgb(0x8A3A00), density);
         const float tw = t.width / density, th = t.height / density;
@@ -312,15 +285,12 @@ Pixels ButtonPicture(Color top, Color bottom, float density) {
     const float w = 240, h = 130, r = 40;
     Paint p(w, h, density);
     p.RoundRect(2, 10, w - 4, h - 12, r);
-    p.SetColor(Mix(bottom, Color::Black(), 0.45f));
-    cairo_fill(p.Cr());
+    p.Fill(Mix(bottom, Color::Black(), 0.45f));
     p.RoundRect(2, 2, w - 4, h - 14, r);
     p.FillLinear(0, 2, 0, h - 12, top, bottom);
     Gloss(p, 2, 2, w - 4, h - 14, r);
     p.RoundRect(3.5f, 3.5f, w - 7, h - 17, r - 1.5f);
-    cairo_set_line_width(p.Cr(), 3);
-    p.SetColor({1, 1, 1, 0.45f});
-    cairo_stroke(p.Cr());
+    p.Stroke({1, 1, 1, 0.45f}, 3);
     return p.Finish();
 }
 
@@ -330,25 +300,20 @@ Pixels PanelPicture(Color top, Color bottom, Color rim, float density) {
     p.RoundRect(2, 2, w - 4, h - 4, r);
     p.FillLinear(0, 0, 0, h, top, bottom);
     p.RoundRect(5, 5, w - 10, h - 10, r - 3);
-    cairo_set_line_width(p.Cr(), 6);
-    p.SetColor(rim);
-    cairo_stroke(p.Cr());
+    p.Stroke(rim, 6);
     return p.Finish();
 }
 
 Pixels Ring(Color light, Color deep, int tier, float density) {
     const float s = 300, c = s / 2;
     Paint p(s, s, density);
-    cairo_t* cr = p.Cr();
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    p.SetEvenOdd(true);
     p.Circle(c, c, c * 0.98f);
     p.Circle(c, c, c * 0.80f);
     p.FillLinear(0, 0, s, s, light, deep);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    p.SetEvenOdd(false);
     p.Circle(c, c, c * 0.89f);
-    cairo_set_line_width(cr, c * 0.04f);
-    p.SetColor({1, 1, 1, 0.45f});
-    cairo_stroke(cr);
+    p.Stroke({1, 1, 1, 0.45f}, c * 0.04f);
     // tier pips along the top: one, two or three gems
     for (int i = 0; i < tier; ++i) {
         const float ang = (-90 + (i - (tier - 1) / 2.f) * 24) * static_cast<float>(M_PI) / 180;
@@ -356,9 +321,7 @@ Pixels Ring(Color light, Color deep, int tier, float density) {
         p.Star(px, py, c * 0.16f, c * 0.075f, 5);
         p.FillLinear(px, py - c * 0.16f, px, py + c * 0.16f, Color::White(), Mix(light, Color::White(), 0.3f));
         p.Star(px, py, c * 0.16f, c * 0.075f, 5);
-        cairo_set_line_width(cr, c * 0.02f);
-        p.SetColor(deep);
-        cairo_stroke(cr);
+        p.Stroke(deep, c * 0.02f);
     }
     return p.Finish();
 }
@@ -424,52 +387,40 @@ void BuildUi(Builder& b) {
         Paint p(128, 128, d);
         p.Circle(64, 64, 60);
         p.FillLinear(0, 0, 0, 128, Color::Rgb(0x7CEB5A), Color::Rgb(0x1E9E3A));
-        cairo_move_to(p.Cr(), 34, 66);
-        cairo_line_to(p.Cr(), 56, 88);
-        cairo_line_to(p.Cr(), 96, 42);
-        cairo_set_line_width(p.Cr(), 16);
-        cairo_set_line_cap(p.Cr(), CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(p.Cr(), CAIRO_LINE_JOIN_ROUND);
-        p.SetColor(Color::White());
-        cairo_stroke(p.Cr());
+        p.MoveTo(34, 66);
+        p.LineTo(56, 88);
+        p.LineTo(96, 42);
+        p.Stroke(Color::White(), 16, {.roundJoins = true, .roundCaps = true});
         ui("Checkmark", p.Finish());
     }
     {
         Paint p(128, 128, d);
         p.Circle(64, 64, 60);
         p.FillLinear(0, 0, 0, 128, Color::Rgb(0xFF7A7A), Color::Rgb(0xD01E2E));
-        cairo_move_to(p.Cr(), 42, 42);
-        cairo_line_to(p.Cr(), 86, 86);
-        cairo_move_to(p.Cr(), 86, 42);
-        cairo_line_to(p.Cr(), 42, 86);
-        cairo_set_line_width(p.Cr(), 16);
-        cairo_set_line_cap(p.Cr(), CAIRO_LINE_CAP_ROUND);
-        p.SetColor(Color::White());
-        cairo_stroke(p.Cr());
+        p.MoveTo(42, 42);
+        p.LineTo(86, 86);
+        p.MoveTo(86, 42);
+        p.LineTo(42, 86);
+        p.Stroke(Color::White(), 16, {.roundCaps = true});
         ui("Close", p.Finish());
     }
     {
         Paint p(128, 128, d);
         p.Circle(64, 64, 60);
         p.FillLinear(0, 0, 0, 128, Color::Rgb(0xB68CFF), Color::Rgb(0x5A2DC8));
-        cairo_move_to(p.Cr(), 74, 36);
-        cairo_line_to(p.Cr(), 46, 64);
-        cairo_line_to(p.Cr(), 74, 92);
-        cairo_set_line_width(p.Cr(), 16);
-        cairo_set_line_cap(p.Cr(), CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(p.Cr(), CAIRO_LINE_JOIN_ROUND);
-        p.SetColor(Color::White());
-        cairo_stroke(p.Cr());
+        p.MoveTo(74, 36);
+        p.LineTo(46, 64);
+        p.LineTo(74, 92);
+        p.Stroke(Color::White(), 16, {.roundJoins = true, .roundCaps = true});
         ui("Back", p.Finish());
     }
     {
         Paint p(64, 64, d);
-        cairo_move_to(p.Cr(), 12, 22);
-        cairo_line_to(p.Cr(), 52, 22);
-        cairo_line_to(p.Cr(), 32, 46);
-        cairo_close_path(p.Cr());
-        p.SetColor(Color::Rgb(0x5A2DC8));
-        cairo_fill(p.Cr());
+        p.MoveTo(12, 22);
+        p.LineTo(52, 22);
+        p.LineTo(32, 46);
+        p.ClosePath();
+        p.Fill(Color::Rgb(0x5A2DC8));
         ui("Dropdown_Arrow", p.Finish());
     }
     const float ts = 20 * d;
@@ -490,25 +441,22 @@ void BuildUi(Builder& b) {
     {
         Paint p(96, 96, d);
         p.Circle(48, 52, 42);
-        p.SetColor({0, 0, 0, 0.35f});
-        cairo_fill(p.Cr());
+        p.Fill({0, 0, 0, 0.35f});
         p.Circle(48, 46, 42);
         p.FillLinear(0, 0, 0, 96, Color::White(), Color::Rgb(0xD8D0F0));
         p.Circle(48, 46, 42);
-        cairo_set_line_width(p.Cr(), 4);
-        p.SetColor(Color::Rgb(0x7A5CD0));
-        cairo_stroke(p.Cr());
+        p.Stroke(Color::Rgb(0x7A5CD0), 4);
         ui("Slider_Handle", p.Finish());
     }
     {
         Paint p(256, 256, d);
-        cairo_rectangle(p.Cr(), 0, 0, 256, 256);
+        p.Rect(0, 0, 256, 256);
         p.FillRadial(128, 128, 128, {1, 1, 1, 0.9f}, {1, 1, 1, 0});
         ui("Glow", p.Finish());
     }
     {
         Paint p(256, 256, d);
-        cairo_rectangle(p.Cr(), 0, 0, 256, 256);
+        p.Rect(0, 0, 256, 256);
         p.FillRadial(128, 128, 128, {0, 0, 0, 0.6f}, {0, 0, 0, 0});
         ui("Shadow", p.Finish());
     }
@@ -517,18 +465,16 @@ void BuildUi(Builder& b) {
         p.Circle(32, 32, 30);
         p.FillLinear(0, 0, 0, 64, Color::Rgb(0xFF6A6A), Color::Rgb(0xD0101E));
         p.Circle(32, 32, 30);
-        cairo_set_line_width(p.Cr(), 4);
-        p.SetColor(Color::White());
-        cairo_stroke(p.Cr());
+        p.Stroke(Color::White(), 4);
         ui("Badge", p.Finish());
     }
     {
         // menu backdrop: deep violet to navy, a soft light at the top
         const float w = 1080, h = 1920;
         Paint p(w, h, d);
-        cairo_rectangle(p.Cr(), 0, 0, w, h);
+        p.Rect(0, 0, w, h);
         p.FillLinear(0, 0, 0, h, Color::Rgb(0x3B1C8C), Color::Rgb(0x0B1038));
-        cairo_rectangle(p.Cr(), 0, 0, w, h);
+        p.Rect(0, 0, w, h);
         p.FillRadial(w / 2, h * 0.18f, w * 0.9f, {0.7f, 0.5f, 1, 0.35f}, {0.7f, 0.5f, 1, 0});
         const Pixels backdrop = p.Finish();
         ui("Backdrop", backdrop);
@@ -625,46 +571,27 @@ std::vector<std::string> CountryCodes() {
 
 Pixels MakeCover(Cover kind, float w, float h, float density) {
     Paint p(w, h, density);
-    cairo_t* cr = p.Cr();
     const bool gold = kind == Cover::Gold;
     const Color light = gold ? Color::Rgb(0xFFE58A) : Color::Rgb(0xE9EDF2);
     const Color mid = gold ? Color::Rgb(0xE0A62A) : Color::Rgb(0xAEB6C2);
     const Color deep = gold ? Color::Rgb(0xA86E08) : Color::Rgb(0x7E8896);
-    cairo_pattern_t* foil = cairo_pattern_create_linear(0, 0, w, h);
-    cairo_pattern_add_color_stop_rgb(foil, 0.0, mid.r, mid.g, mid.b);
-    cairo_pattern_add_color_stop_rgb(foil, 0.35, light.r, light.g, light.b);
-    cairo_pattern_add_color_stop_rgb(foil, 0.5, mid.r, mid.g, mid.b);
-    cairo_pattern_add_color_stop_rgb(foil, 0.8, light.r, light.g, light.b);
-    cairo_pattern_add_color_stop_rgb(foil, 1.0, deep.r, deep.g, deep.b);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_set_source(cr, foil);
-    cairo_fill(cr);
-    cairo_pattern_destroy(foil);
+    p.Rect(0, 0, w, h);
+    p.FillLinear(0, 0, w, h, {{0.0, mid}, {0.35, light}, {0.5, mid}, {0.8, light}, {1.0, deep}});
     // faint coins: embossed rings with a star, in rows offset by half a step
     const float step = 110;
     for (int row = 0; row * step * 0.8f < h + step; ++row)
         for (int col = -1; col * step < w + step; ++col) {
             const float cx = col * step + (row % 2 ? step / 2 : 0), cy = row * step * 0.8f;
             p.Circle(cx, cy, step * 0.3f);
-            cairo_set_line_width(cr, 4);
-            p.SetColor({1, 1, 1, 0.28f});
-            cairo_stroke(cr);
+            p.Stroke({1, 1, 1, 0.28f}, 4);
             p.Circle(cx + 1.5f, cy + 2, step * 0.3f);
-            p.SetColor({0, 0, 0, 0.08f});
-            cairo_stroke(cr);
+            p.Stroke({0, 0, 0, 0.08f}, 4);
             p.Star(cx, cy, step * 0.14f, step * 0.06f, 5);
-            p.SetColor({1, 1, 1, 0.2f});
-            cairo_fill(cr);
+            p.Fill({1, 1, 1, 0.2f});
         }
     // the soft diagonal sheen
-    cairo_pattern_t* sheen = cairo_pattern_create_linear(0, 0, w, h);
-    cairo_pattern_add_color_stop_rgba(sheen, 0.30, 1, 1, 1, 0);
-    cairo_pattern_add_color_stop_rgba(sheen, 0.42, 1, 1, 1, 0.45);
-    cairo_pattern_add_color_stop_rgba(sheen, 0.54, 1, 1, 1, 0);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_set_source(cr, sheen);
-    cairo_fill(cr);
-    cairo_pattern_destroy(sheen);
+    p.Rect(0, 0, w, h);
+    p.FillLinear(0, 0, w, h, {{0.30, {1, 1, 1, 0}}, {0.42, {1, 1, 1, 0.45f}}, {0.54, {1, 1, 1, 0}}});
     return p.Finish();
 }
 

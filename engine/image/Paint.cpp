@@ -85,6 +85,11 @@ Pixels Paint::Finish() {
 
 void Paint::SetColor(Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
+void Paint::MoveTo(float x, float y) { cairo_move_to(cr, x, y); }
+void Paint::LineTo(float x, float y) { cairo_line_to(cr, x, y); }
+void Paint::ClosePath() { cairo_close_path(cr); }
+void Paint::Rect(float x, float y, float w, float h) { cairo_rectangle(cr, x, y, w, h); }
+
 void Paint::RoundRect(float x, float y, float w, float h, float r) {
     r = std::min({r, w / 2, h / 2});
     cairo_new_sub_path(cr);
@@ -112,15 +117,18 @@ void Paint::Star(float cx, float cy, float outer, float inner, int points, float
     cairo_close_path(cr);
 }
 
-cairo_pattern_t* Paint::Linear(float x0, float y0, float x1, float y1, Color a, Color b) {
-    cairo_pattern_t* p = cairo_pattern_create_linear(x0, y0, x1, y1);
-    cairo_pattern_add_color_stop_rgba(p, 0, a.r, a.g, a.b, a.a);
-    cairo_pattern_add_color_stop_rgba(p, 1, b.r, b.g, b.b, b.a);
-    return p;
+void Paint::Fill(Color c) {
+    SetColor(c);
+    cairo_fill(cr);
 }
 
 void Paint::FillLinear(float x0, float y0, float x1, float y1, Color a, Color b) {
-    cairo_pattern_t* p = Linear(x0, y0, x1, y1, a, b);
+    FillLinear(x0, y0, x1, y1, {{0, a}, {1, b}});
+}
+
+void Paint::FillLinear(float x0, float y0, float x1, float y1, std::initializer_list<Stop> stops) {
+    cairo_pattern_t* p = cairo_pattern_create_linear(x0, y0, x1, y1);
+    for (const Stop& s : stops) cairo_pattern_add_color_stop_rgba(p, s.at, s.color.r, s.color.g, s.color.b, s.color.a);
     cairo_set_source(cr, p);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
@@ -134,6 +142,22 @@ void Paint::FillRadial(float cx, float cy, float r, Color inner, Color outer) {
     cairo_fill(cr);
     cairo_pattern_destroy(p);
 }
+
+void Paint::Stroke(Color c, float width, StrokeStyle style) {
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, style.roundJoins ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr, style.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    SetColor(c);
+    cairo_stroke(cr);
+}
+
+void Paint::SetEvenOdd(bool on) { cairo_set_fill_rule(cr, on ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING); }
+
+void Paint::Save() { cairo_save(cr); }
+void Paint::Restore() { cairo_restore(cr); }
+void Paint::Clip() { cairo_clip(cr); }
+void Paint::Translate(float x, float y) { cairo_translate(cr, x, y); }
+void Paint::Rotate(float degrees) { cairo_rotate(cr, degrees * M_PI / 180); }
 
 void Paint::Picture(const Pixels& p, float x, float y, float w, float h, float opacity) {
     if (p.width <= 0 || p.height <= 0 || w <= 0 || h <= 0) return;
@@ -162,4 +186,17 @@ void Paint::Emoji(const std::string& utf8, float cx, float cy, float size, float
     }
     const float w = size * glyph.width / glyph.height;
     Picture(glyph, cx - w / 2, cy - size / 2, w, size, opacity);
+}
+
+void Paint::Tile(Paint& tile, float opacity) {
+    cairo_surface_flush(tile.surface);
+    cairo_save(cr);
+    const double s = 1.0 / density;  // one tile pixel per pixel here
+    cairo_scale(cr, s, s);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile.surface);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_set_source(cr, pattern);
+    cairo_paint_with_alpha(cr, opacity);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
 }
