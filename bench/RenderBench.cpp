@@ -13,7 +13,6 @@
 
 #include <string>
 
-#include "engine/assets/Art.h"
 #include "engine/core/Log.h"
 #include "engine/render/HeadlessRenderer.h"
 #include "engine/scene/Scene.h"
@@ -22,6 +21,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
+#include "game/art/Art.h"
 
 namespace {
 constexpr float DENSITY = 0.5f;

@@ -1,10 +1,14 @@
-// scratch: the game client. Flags only; the wiring lives in engine/app.
+// scratch: the game client. Flags, and the game handed to the engine's app
+// (its screens, pictures and sounds); the wiring lives in engine/app.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <regex>
 
 #include "engine/app/ScratchMain.h"
+#include "engine/audio/AudioClips.h"
+#include "game/art/Art.h"
+#include "game/art/Synth.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/StandaloneGame.h"
 
@@ -40,6 +44,8 @@ int main(int argc, char** argv) {
         o.app.width = std::stoi(m[1]);
         o.app.height = std::stoi(m[2]);
     }
+    o.app.drawArt = Art::BuildAll;
+    AudioClips::Get().SetGenerator(Synth::Make);
     o.showGame = [&](App& app) {
         if (noAccount) return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir);
         return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl}, o.assetsDir);

@@ -68,7 +68,7 @@ bool App::Start() {
     }
     const float density = renderer->Density();
     Device::SetScreen(renderer->OutputWidth(), renderer->OutputHeight(), density);
-    art = Art::BuildAll(Assets::Get(), density);
+    DrawArt(density);
     Text::SetMeasurer([](const Text& t, float maxWidth) { return MeasureText(SpansOf(t), StyleOf(t, maxWidth), 1); });
 
     canvas = scene->CreateObject("Canvas");
@@ -78,12 +78,17 @@ bool App::Start() {
     return true;
 }
 
+void App::DrawArt(float density) {
+    Assets::Get().SetDensity(density);
+    if (options.drawArt) art = options.drawArt(Assets::Get(), density);
+}
+
 void App::Draw() {
     const float density = renderer->Density();
     if (std::fabs(density - Assets::Get().Density()) > 0.25f * Assets::Get().Density()) {
         // the window grew or shrank a lot: draw the art again so it stays sharp (sprites are found by name each frame)
         LOG_INFO("app: screen density {:.2f} -> {:.2f}; drawing the art again", Assets::Get().Density(), density);
-        art = Art::BuildAll(Assets::Get(), density);
+        DrawArt(density);
     }
     Device::SetScreen(renderer->OutputWidth(), renderer->OutputHeight(), density);
     builder.Build(*canvas, density, list);

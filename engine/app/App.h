@@ -1,7 +1,8 @@
 #pragma once
 // The main loop the game runs in. Start() opens the window (or, headless, a
-// software framebuffer), learns the screen's density, draws the art for it
-// and makes the interface root (an object with a Canvas). Run() then loops:
+// software framebuffer), learns the screen's density, has the art drawn for
+// it (AppOptions::drawArt) and makes the interface root (an object with a
+// Canvas). Run() then loops:
 // SDL events -> pointer events in canvas units (mouse and touch, through the
 // letterbox) and keyboard text -> InputSystem; Scene::RunFrame(); the draw
 // stage builds the draw list and presents it. Vsync paces the window, else
@@ -11,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/Art.h"
+#include "engine/assets/Assets.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/DrawListBuilder.h"
@@ -25,6 +26,10 @@ struct AppOptions {
     int height = 960;
     int fpsCap = 60;                // without vsync
     std::string title = "Scratch";
+    // Draws the pictures the interface shows into the library for a density
+    // (output pixels per canvas unit): at Start, and again when the density
+    // changes a lot. Empty: nothing is drawn (sprites come from elsewhere).
+    std::function<DrawnArt(Assets& assets, float density)> drawArt;
 };
 
 class App {
@@ -45,7 +50,7 @@ public:
     const DrawList& LastDrawList() const { return list; }
     const AppOptions& Options() const { return options; }
 
-    const Art::BuildReport& ArtReport() const { return art; }
+    const DrawnArt& ArtReport() const { return art; }   // what the last drawArt call gave
     double SecondsToFirstFrame() const { return firstFrameSeconds; }  // from construction to the first present
     int FramesRun() const { return framesRun; }
 
@@ -57,6 +62,7 @@ private:
     void PollEvents();
     void FeedMouse(Vec2 windowPoint, PointerEvent::Type type, Vec2 scroll = {});
     void Draw();
+    void DrawArt(float density);
 
     AppOptions options;
     std::unique_ptr<Scene> scene;
@@ -65,7 +71,7 @@ private:
     DrawListBuilder builder;
     DrawList list;
     Object* canvas = nullptr;
-    Art::BuildReport art;
+    DrawnArt art;
     double constructed = 0;
     double firstFrameSeconds = -1;
     int framesRun = 0;

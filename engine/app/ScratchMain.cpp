@@ -7,9 +7,6 @@
 #include "engine/app/Gallery.h"
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
-#include "engine/widgets/Image.h"
-#include "engine/widgets/RectMath.h"
-#include "engine/widgets/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -25,38 +22,6 @@ std::string DefaultAssetsDir() {
     return std::string(SCRATCH_SOURCE_DIR) + "/assets";
 }
 
-namespace {
-Object* Stretch(Object* o) {
-    o->rect.anchorMin = {0, 0};
-    o->rect.anchorMax = {1, 1};
-    o->rect.sizeDelta = {0, 0};
-    return o;
-}
-
-// Until the game's screens exist, the window shows who it is and closes cleanly.
-void ShowLobbyPlaceholder(App& app) {
-    Object& canvas = app.CanvasRoot();
-    Stretch(canvas.AddChild("Backdrop"))->AddComponent<Image>()->sprite = "UI/Backdrop";
-    Object* title = canvas.AddChild("Title");
-    title->rect.anchoredPosition = {0, -200};
-    title->rect.sizeDelta = {1000, 240};
-    auto* t = title->AddComponent<Text>();
-    t->SetFont(Text::DISPLAY_FONT);
-    t->SetFontSize(150);
-    t->SetAlignment(HAlign::Center, VAlign::Middle);
-    t->SetOutline(Color::Rgb(0x24145A), 8);
-    t->color = Color::Rgb(0xFFD54A);
-    t->SetText("Scratch!");
-    Object* line = canvas.AddChild("Subtitle");
-    line->rect.anchoredPosition = {0, 20};
-    line->rect.sizeDelta = {900, 160};
-    auto* s = line->AddComponent<Text>();
-    s->SetFontSize(48);
-    s->SetAlignment(HAlign::Center, VAlign::Middle);
-    s->SetText("The lobby opens here soon <sprite=\"DiamondAsset\" index=0>");
-}
-}  // namespace
-
 int RunScratch(const ScratchOptions& o) {
     std::error_code ec;
     fs::create_directories(o.dataDir, ec);
@@ -71,7 +36,7 @@ int RunScratch(const ScratchOptions& o) {
     } else if (o.showGame) {
         if (!o.showGame(app)) return 1;
     } else {
-        ShowLobbyPlaceholder(app);
+        LOG_WARN("app: nothing to show; the window stays empty");
     }
     if (o.reportScratch) {
         app.onFirstFrame = [&app] { AnnounceScratchSurfaces(app); };

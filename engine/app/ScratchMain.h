@@ -1,6 +1,6 @@
 #pragma once
 // What `scratch` does once its flags are parsed: start the app, show the
-// gallery or the lobby placeholder, loop, report, leave.
+// gallery or the game, loop, report, leave.
 #include <functional>
 #include <string>
 
@@ -13,7 +13,8 @@ struct ScratchOptions {
     std::string dataDir;          // the user's data folder (settings, embedded cloud, logs)
     std::string assetsDir;        // where layout/, text/ ... live
     // What the window shows when it is not the gallery; the game installs
-    // its screens here (the engine knows nothing of them). False: start failed.
+    // its screens here (the engine knows nothing of them), and its art in
+    // app.drawArt. False: start failed.
     std::function<bool(App&)> showGame;
 };
 

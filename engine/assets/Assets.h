@@ -1,8 +1,8 @@
 #pragma once
-// Named pictures the interface draws. Art is drawn at start-up for the
-// screen's density into named atlases ("avatarAtlas", "uiAtlas", ...) and
-// pictures by path ("Cards/bgs/Lucky7_bg"); widgets ask for a sprite by
-// name, never for a file.
+// Named pictures the interface draws. The game's art is drawn at start-up
+// (AppOptions::drawArt) for the screen's density into named atlases
+// ("avatarAtlas", "uiAtlas", ...) and pictures by path
+// ("Cards/bgs/Lucky7_bg"); widgets ask for a sprite by name, never for a file.
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +22,12 @@ struct Sprite {
     std::shared_ptr<const Pixels> pixels;  // drawn for the current density
     float unitsPerPixel = 1;               // logical canvas units covered by one pixel
     SpriteSlice slice;                     // the border a stretchable picture (button, panel) was drawn for
+};
+
+// What drawing a set of pictures for one density gave: how many, and how long it took.
+struct DrawnArt {
+    int sprites = 0;
+    double seconds = 0;
 };
 
 class Assets {

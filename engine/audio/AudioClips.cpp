@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +31,16 @@ void AudioClips::Add(std::shared_ptr<const AudioClip> clip) {
     clips[clip->name] = std::move(clip);
 }
 
+void AudioClips::SetGenerator(Generator make) { generator = std::move(make); }
+
 std::shared_ptr<const AudioClip> AudioClips::Find(const std::string& name) {
     if (auto it = clips.find(name); it != clips.end()) return it->second;
-    std::shared_ptr<const AudioClip> made = Synth::Make(name);
+    std::shared_ptr<const AudioClip> made = generator ? generator(name) : nullptr;
     if (made) clips[name] = made;
     return made;
 }
 
-void AudioClips::Clear() { clips.clear(); }
+void AudioClips::Clear() {
+    clips.clear();
+    generator = nullptr;
+}

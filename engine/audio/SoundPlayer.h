@@ -16,7 +16,7 @@ public:
     SoundPlayer(const SoundPlayer& other);              // settings only; the copy is silent until played
 
     std::shared_ptr<const AudioClip> clip;
-    std::string clipName;                               // used when clip is null: a file or synthesised sound (AudioClips)
+    std::string clipName;                               // used when clip is null: a file or generated sound (AudioClips)
     float volume = 1;                                   // 0..1
     float pitch = 1;                                    // playback speed (and pitch); 1 = as recorded
     bool loop = false;

@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/MotionComponents.h"
+#include "engine/audio/AudioClips.h"
 #include "engine/audio/SoundPlayer.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Scene.h"
@@ -33,7 +34,13 @@ struct MotionLayoutTest : testing::Test, SilentMixer {
         canvas = scene.CreateObject("Canvas");
         canvas->AddComponent<Canvas>();
         RegisterMotionComponents(registry);
+        // the sound a layout names, as a sounds folder would give it
+        auto loop = std::make_shared<AudioClip>();
+        loop->name = "CelebrationLoop";
+        loop->samples.assign(static_cast<size_t>(loop->sampleRate), 1000);
+        AudioClips::Get().Add(loop);
     }
+    ~MotionLayoutTest() override { AudioClips::Get().Clear(); }
 
     LayoutResult Load(const std::string& json) { return LayoutLoader::LoadString(json, "motion.json", *canvas, registry); }
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "engine/image/PngFile.h"
 #include "engine/widgets/Button.h"
@@ -19,10 +21,22 @@ TEST(AppTest, HeadlessRunDrawsRoutesAndSavesTheLastFrame) {
     o.frames = 5;
     o.screenshot = std::string(SCRATCH_BINARY_DIR) + "/app_test.png";
     std::filesystem::remove(o.screenshot);
+    // the art the app is given: an 80-unit green button that keeps a 20-unit border when stretched
+    std::vector<float> drawnFor;
+    o.drawArt = [&drawnFor](Assets& assets, float density) {
+        drawnFor.push_back(density);
+        const int side = static_cast<int>(std::lround(80 * density));
+        const float border = 20 * density;  // sprite pixels
+        auto pixels = std::make_shared<Pixels>(side, side, Pixels::Pack(40, 200, 60, 255));
+        assets.AddToAtlas("uiAtlas", Sprite{"Button_Green", pixels, 1 / density, {border, border, border, border}});
+        return DrawnArt{1, 0.001};
+    };
     App app(o);
     ASSERT_TRUE(app.Start());
     EXPECT_FLOAT_EQ(app.GetRenderer().Density(), 0.25f);
-    EXPECT_GT(app.ArtReport().sprites, 300);
+    EXPECT_EQ(drawnFor, std::vector<float>{0.25f});  // drawn once, for the screen's density
+    EXPECT_EQ(Assets::Get().Density(), 0.25f);
+    EXPECT_EQ(app.ArtReport().sprites, 1);
 
     Object* button = app.CanvasRoot().AddChild("Play");
     button->rect.sizeDelta = {400, 160};
@@ -43,6 +57,7 @@ TEST(AppTest, HeadlessRunDrawsRoutesAndSavesTheLastFrame) {
     app.onExit = [&exited] { exited = true; };
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.FramesRun(), 5);
+    EXPECT_EQ(drawnFor.size(), 1u);  // not drawn again while the density holds
     EXPECT_TRUE(first);
     EXPECT_TRUE(exited);
     EXPECT_EQ(clicks, 1);
@@ -58,5 +73,6 @@ TEST(AppTest, HeadlessRunDrawsRoutesAndSavesTheLastFrame) {
     const Vec2 w = app.CanvasToWindow({1080, 1920});
     EXPECT_NEAR(w.x, 270, 0.01);
     EXPECT_NEAR(w.y, 480, 0.01);
+    Assets::Get().Clear();
 }
 }  // namespace

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 
 #include "engine/audio/AudioClips.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/SoundPlayer.h"
-#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/audio/SilentMixer.h"
@@ -19,6 +19,15 @@ std::shared_ptr<AudioClip> Tone(const char* name, double seconds) {
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
     clip->samples.assign(static_cast<size_t>(seconds * clip->sampleRate), 1000);
+    return clip;
+}
+
+// A 440 Hz sine at half scale: every sample differs from its neighbours, so a
+// lost, swapped or reordered byte shows.
+std::shared_ptr<AudioClip> Sine(const char* name, double seconds) {
+    auto clip = Tone(name, seconds);
+    for (size_t i = 0; i < clip->samples.size(); ++i)
+        clip->samples[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * 440 * i / clip->sampleRate)));
     return clip;
 }
 
@@ -126,9 +135,15 @@ TEST_F(AudioTest, SoundsEndWithTheirClipLoopsDoNotAndHidingStops) {
 }
 
 TEST_F(AudioTest, PlayOnShowStartsWithTheScreenAndNamedClipsResolve) {
+    int generated = 0;
+    AudioClips::Get().SetGenerator([&generated](std::string_view name) -> std::shared_ptr<const AudioClip> {
+        if (name != "CelebrationLoop") return nullptr;
+        ++generated;
+        return Tone("CelebrationLoop", 2);
+    });
     auto tree = Object::Detached(scene, "Lobby");
     auto* p = tree->AddComponent<SoundPlayer>();
-    p->clipName = "CelebrationLoop";  // no file: the synthesised one
+    p->clipName = "CelebrationLoop";  // no file: the generated one
     p->mixerGroup = "Music";
     p->loop = true;
     p->playOnShow = true;
@@ -146,30 +161,15 @@ TEST_F(AudioTest, PlayOnShowStartsWithTheScreenAndNamedClipsResolve) {
     missing->Play();
     EXPECT_FALSE(missing->IsPlaying());
     EXPECT_TRUE(log.Contains("no sound named \"NoSuchSound\""));
-}
 
-TEST(SynthTest, EveryGeneratedClipIsAudibleAndWithinRange) {
-    for (auto name : Synth::Names()) {
-        SCOPED_TRACE(std::string(name));
-        auto clip = Synth::Make(name);
-        ASSERT_TRUE(clip);
-        EXPECT_GT(clip->Duration(), 0.03);
-        EXPECT_LT(clip->Duration(), 10.0);
-        int peak = 0;
-        for (int16_t s : clip->samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-        EXPECT_NEAR(peak, 0.8 * 32767, 2);
-    }
-    // Loops start and end quietly, so the seam does not click.
-    for (auto name : {"Scratch", "CelebrationLoop"}) {
-        auto clip = Synth::Make(name);
-        EXPECT_LT(std::abs(clip->samples.front()), 2000) << name;
-        EXPECT_LT(std::abs(clip->samples.back()), 4000) << name;
-    }
-    EXPECT_EQ(Synth::Make("Nope"), nullptr);
+    // A generated clip is made once and kept.
+    EXPECT_EQ(AudioClips::Get().Find("CelebrationLoop"), p->clip);
+    EXPECT_EQ(generated, 1);
+    AudioClips::Get().Clear();
 }
 
 TEST(AudioClipTest, WavRoundTripThroughAFile) {
-    auto clip = Synth::Make("Coin");
+    auto clip = Sine("Coin", 0.6);
     const std::string path = std::string(SCRATCH_BINARY_DIR) + "/audio_roundtrip.wav";
     {
         const auto bytes = clip->ToWav();
@@ -236,7 +236,7 @@ TEST(SdlAudioBackendTest, PlaysThroughTheDummyDriver) {
     {
         SdlAudioBackend backend;
         if (!backend.Open()) GTEST_SKIP() << "SDL dummy audio driver unavailable";
-        const auto voice = backend.Play(Synth::Make("Win"), 0.5f, 1.25f, true);
+        const auto voice = backend.Play(Sine("Win", 1.6), 0.5f, 1.25f, true);
         ASSERT_NE(voice, 0u);
         EXPECT_TRUE(backend.IsPlaying(voice));
         backend.SetGain(voice, 0.1f);

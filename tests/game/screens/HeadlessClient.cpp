@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "game/art/Art.h"
 #include "game/play/PlayLinks.h"
 
 namespace {
@@ -12,6 +13,7 @@ AppOptions Headless() {
     o.headless = true;
     o.width = 540;
     o.height = 960;
+    o.drawArt = Art::BuildAll;
     return o;
 }
 }  // namespace

@@ -4,7 +4,8 @@
 // that save frames as PNGs for a person to look at. While it lives the game's
 // globals are the client's own: no player state and no event hub until the
 // start makes them, the play links at their fallbacks; whatever the test
-// program had installed comes back when it ends.
+// program had installed comes back when it ends. The art is the game's own,
+// drawn as the client draws it.
 //
 //     HeadlessClient client;
 //     ASSERT_TRUE(client.Start({.game = 4, .betId = 0, .seed = 7}));

@@ -1,4 +1,4 @@
-#include "engine/assets/Art.h"
+#include "game/art/Art.h"
 
 // Sections, in order:
 //   the picture lists and the ten games' palettes
@@ -595,7 +595,7 @@ Pixels MakeCover(Cover kind, float w, float h, float density) {
     return p.Finish();
 }
 
-BuildReport BuildAll(Assets& assets, float density) {
+DrawnArt BuildAll(Assets& assets, float density) {
     const auto start = std::chrono::steady_clock::now();
     assets.SetDensity(density);
     Builder b{assets, density};
@@ -605,7 +605,7 @@ BuildReport BuildAll(Assets& assets, float density) {
     BuildFlags(b);
     b.AddPath("Scratch/cover_silver", MakeCover(Cover::Silver, 960, 720, density));
     b.AddPath("Scratch/cover_gold", MakeCover(Cover::Gold, 420, 300, density));
-    BuildReport r;
+    DrawnArt r;
     r.sprites = b.count;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     LOG_INFO("art: {} pictures drawn for density {:.2f} in {:.0f} ms", r.sprites, density, r.seconds * 1000);

@@ -1,6 +1,6 @@
 #pragma once
 // The game's pictures, drawn at start-up for the screen's density (vector
-// shapes through cairo, emoji glyphs from Noto Color Emoji) into the asset
+// shapes through Paint, emoji glyphs from Noto Color Emoji) into the asset
 // library. What it provides, by atlas / path:
 //
 //   cardIcons     "0" .. "14": the card icons on their round plates (also "Cards/icons/<n>")
@@ -23,12 +23,7 @@ namespace Art {
 extern const std::vector<std::string> GAMES;
 extern const std::vector<std::string> UI_SPRITES;   // every name in uiAtlas
 
-struct BuildReport {
-    int sprites = 0;
-    double seconds = 0;
-};
-
-BuildReport BuildAll(Assets& assets, float density);  // everything above; density = output pixels per canvas unit
+DrawnArt BuildAll(Assets& assets, float density);  // everything above; density = output pixels per canvas unit (AppOptions::drawArt)
 
 enum class Cover { Silver, Gold };
 // A scratch cover of any size (surfaces draw theirs at their own size).

@@ -1,4 +1,4 @@
-#include "engine/assets/Art.h"
+#include "game/art/Art.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 // Everything the game looks up by name is drawn, at the size the density asks for.
 TEST(ArtTest, DrawsEveryNamedPictureForTheDensity) {
     Assets assets;
-    const Art::BuildReport report = Art::BuildAll(assets, 0.25f);
+    const DrawnArt report = Art::BuildAll(assets, 0.25f);
     EXPECT_EQ(assets.Density(), 0.25f);
     for (const std::string& game : Art::GAMES) {
         for (const std::string& path : {"Cards/bgs/" + game + "_bg", "Cards/thumbs/" + game + "_thumb",

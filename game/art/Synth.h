@@ -17,6 +17,6 @@
 
 namespace Synth {
 constexpr int RATE = 44100;
-std::shared_ptr<AudioClip> Make(std::string_view name);   // null for a name not in the list above
+std::shared_ptr<AudioClip> Make(std::string_view name);   // null for a name not in the list above; the client's AudioClips generator
 const std::vector<std::string_view>& Names();
 }  // namespace Synth

@@ -1,4 +1,4 @@
-#include "engine/audio/Synth.h"
+#include "game/art/Synth.h"
 
 #include <algorithm>
 #include <cmath>
