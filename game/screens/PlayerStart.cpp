@@ -7,6 +7,7 @@
 #include "engine/widgets/Text.h"
 #include "game/cloud/AuthManager.h"
 #include "game/cloud/LoginSteps.h"
+#include "game/cloud/SignInDialog.h"
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
@@ -91,6 +92,7 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
     std::string keyProblem;
     auto servicesOptions = SandboxGameServices::FromSettings(options.dataDir, options.cloudUrl, keyProblem);
     if (!keyProblem.empty()) LOG_INFO("start: game-services sign-in issues no codes: {}", keyProblem);
+    servicesOptions.prompt = SignInDialog::OnCurrentScene(assetsDir + "/layout/gameservices-signin.json");
     auto services = std::make_shared<SandboxGameServices>(std::move(servicesOptions));
 
     Scene& scene = canvas.GetScene();

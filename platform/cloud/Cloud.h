@@ -3,13 +3,12 @@
 // device when no server address is given, else the remote cloud on that
 // scratch-cloud server. One object serves both halves.
 //
-//     Cloud cloud = OpenCloud(options.dataDir, options.cloudUrl);
+//     Cloud cloud = OpenCloud(options.dataDir, options.cloudUrl, options.assetsDir);
 //     if (!cloud) LOG_ERROR("cloud: {}", cloud.error);
 //     cloud.database->GetReference("game-variables").GetValueAsync(...);
 #include <memory>
 #include <string>
 
-#include "engine/app/ScratchMain.h"
 #include "platform/cloud/AuthService.h"
 #include "platform/cloud/CloudDatabase.h"
 
@@ -24,4 +23,4 @@ struct Cloud {
 // for the embedded cloud, else "http(s)://host[:port]" of a scratch-cloud.
 // assetsDir: where cloud/game-variables.json and cloud/new-user-setup.json
 // are, for the embedded cloud's first run.
-Cloud OpenCloud(const std::string& dataDir, const std::string& cloudUrl, const std::string& assetsDir = DefaultAssetsDir());
+Cloud OpenCloud(const std::string& dataDir, const std::string& cloudUrl, const std::string& assetsDir);

@@ -11,7 +11,8 @@
 // the provider signs with that file. With a scratch-cloud server the key
 // is the server's: the file named by $SCRATCH_GAMESERVICES_KEY_FILE, else
 // $SCRATCH_GAMESERVICES_KEY. No key is built in; without one no code is
-// issued. $SCRATCH_GAMESERVICES_ACCOUNT names the player without a dialog.
+// issued. $SCRATCH_GAMESERVICES_ACCOUNT names the player without a dialog;
+// the dialog itself is the game's (Options::prompt).
 //
 // Once a player has signed in, the account name is kept in the data folder
 // ("gameservices-account"), so the next launch signs in silently, as the
@@ -25,8 +26,6 @@
 #include "backend/auth/Tokens.h"
 #include "platform/gameservices/GameServices.h"
 
-class Object;
-
 class SandboxGameServices final : public GameServices {
 public:
     using Answer = std::function<void(std::optional<std::string> account)>;  // none: cancelled
@@ -36,13 +35,13 @@ public:
         std::string providerKey;   // shared with the cloud that verifies the codes; "" issues none
         std::string account;       // a fixed account name (tests, play without a dialog); "" asks
         std::string dataDir;       // where the signed-in account is remembered; "" remembers nothing
-        Prompt prompt;             // empty: the sign-in dialog on the current scene
+        Prompt prompt;             // the game's sign-in dialog; empty: nobody is asked (not signed in)
         backend::Clock clock;      // code expiry; the system clock when empty
     };
 
     // The options for this device: the key as described above, the account
-    // from the setting, the dialog as prompt. error says why no key was
-    // found (the provider still works, but issues no code).
+    // from the setting; the caller adds its prompt. error says why no key
+    // was found (the provider still works, but issues no code).
     static Options FromSettings(const std::string& dataDir, const std::string& cloudUrl, std::string& error);
 
     explicit SandboxGameServices(Options options);
@@ -71,11 +70,3 @@ private:
     std::string account;   // the authenticated player; "" when none
     std::shared_ptr<int> alive = std::make_shared<int>(0);  // answers that outlive the provider see it gone
 };
-
-// The sandbox sign-in dialog: an account name field, OK and Cancel, built
-// from assets/layout/gameservices-signin.json under parent. OK with an
-// empty name does nothing; OK or Enter answers the name, Cancel answers
-// none; either closes the dialog.
-namespace SignInDialog {
-bool Open(Object& parent, const std::string& layoutFile, SandboxGameServices::Answer answer);  // false: the layout did not load (answered none)
-}

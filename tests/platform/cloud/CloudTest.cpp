@@ -22,7 +22,7 @@ TEST(OpenCloud, NoAddressIsTheEmbeddedCloudAnAddressTheRemoteOne) {
         EXPECT_FALSE(remote.auth->CurrentUser().has_value());
     }
     for (const char* bad : {"ftp://example.com", "http://host/path", "127.0.0.1:8080", "http://user:pw@host"}) {
-        Cloud refused = OpenCloud(data / "device", bad);
+        Cloud refused = OpenCloud(data / "device", bad, SCRATCH_SOURCE_DIR "/assets");
         EXPECT_FALSE(refused) << bad;
         EXPECT_NE(refused.error.find("http(s)://host"), std::string::npos) << refused.error;
     }

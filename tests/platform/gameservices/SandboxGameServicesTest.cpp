@@ -5,10 +5,8 @@
 #include <cstdlib>
 
 #include "backend/auth/GameServicesCode.h"
-#include "engine/scene/Scene.h"
+#include "engine/core/Log.h"
 #include "engine/time/MainThread.h"
-#include "engine/widgets/Button.h"
-#include "engine/widgets/InputField.h"
 #include "platform/cloud/DeviceFiles.h"
 #include "platform/cloud/EmbeddedCloud.h"
 #include "tests/support/Wait.h"
@@ -110,6 +108,14 @@ TEST_F(Provider, TheDialogsAnswerDecidesAndTheAccountIsRememberedUntilSignOut) {
     SandboxGameServices afterSignOut(Options());
     EXPECT_EQ(Authenticate(afterSignOut), false);
     EXPECT_EQ(prompts, 4);
+
+    // With no prompt nobody can be asked: not signed in, and said why.
+    auto unasked = Options();
+    unasked.prompt = nullptr;
+    SandboxGameServices silent(unasked);
+    LogCapture log;
+    EXPECT_EQ(Authenticate(silent), false);
+    EXPECT_TRUE(log.Contains("nobody to ask for an account name"));
 }
 
 TEST_F(Provider, TheKeyIsTheEmbeddedCloudsOwnOrTheServersSetting) {
@@ -144,39 +150,4 @@ TEST_F(Provider, TheKeyIsTheEmbeddedCloudsOwnOrTheServersSetting) {
     ::unsetenv("SCRATCH_GAMESERVICES_ACCOUNT");
     EXPECT_EQ(shared.providerKey, KEY);
     EXPECT_EQ(shared.account, "carla");
-}
-
-TEST(SignInDialog, TypesANameOrCancels) {
-    MainThread::Drain();
-    Scene scene{std::make_unique<ManualTimeSource>()};
-    const std::string layout = std::string(SCRATCH_SOURCE_DIR) + "/assets/layout/gameservices-signin.json";
-    Object* canvas = scene.CreateObject("Canvas");
-
-    std::vector<std::optional<std::string>> answers;
-    ASSERT_TRUE(SignInDialog::Open(*canvas, layout, [&](std::optional<std::string> a) { answers.push_back(a); }));
-    Object* dialog = canvas->Find("GameServicesSignIn");
-    ASSERT_TRUE(dialog);
-    auto* field = dialog->Find("Panel/Account")->GetComponent<InputField>();
-    auto* ok = dialog->Find("Panel/Ok")->GetComponent<Button>();
-    scene.Step(0.02);
-    ok->onClick.Invoke();  // OK without a name does nothing
-    EXPECT_TRUE(answers.empty());
-    field->OnTextInput("dora");
-    ok->onClick.Invoke();
-    ok->onClick.Invoke();  // one answer per dialog
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0], "dora");
-    scene.Step(0.02);
-    EXPECT_FALSE(canvas->Find("GameServicesSignIn")) << "the dialog closes";
-
-    ASSERT_TRUE(SignInDialog::Open(*canvas, layout, [&](std::optional<std::string> a) { answers.push_back(a); }));
-    scene.Step(0.02);
-    canvas->Find("GameServicesSignIn/Panel/Cancel")->GetComponent<Button>()->onClick.Invoke();
-    ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(answers[1], std::nullopt);
-
-    // A layout that does not load answers none at once.
-    EXPECT_FALSE(SignInDialog::Open(*canvas, layout + ".missing", [&](std::optional<std::string> a) { answers.push_back(a); }));
-    ASSERT_EQ(answers.size(), 3u);
-    EXPECT_EQ(answers[2], std::nullopt);
 }
