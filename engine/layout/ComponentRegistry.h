@@ -1,7 +1,8 @@
 #pragma once
-// Component types a layout file may name. The widgets are built in; every
-// other layer registers its own at start-up, explicitly (a static
-// initialiser in a static library may never run):
+// Component types a layout file may name. The widgets are built in (each
+// reads its own properties, as below); every other layer registers its own
+// at start-up, explicitly (a static initialiser in a static library may
+// never run):
 //
 //     void RegisterGameComponents(ComponentRegistry& r) {
 //         r.Register<GameController>("GameController");
@@ -36,7 +37,7 @@ public:
     Component* Create(const std::string& typeName, Object& target, const LayoutProps& props) const;
 
 private:
-    void RegisterWidgets();
+    void RegisterWidgets();                        // the built-in names, one line each
     std::map<std::string, Factory> factories;
 };
 

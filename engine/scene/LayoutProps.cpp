@@ -119,6 +119,27 @@ Color LayoutProps::ColorValue(std::string_view key, Color fallback) const {
     return c;
 }
 
+Sides LayoutProps::SidesValue(std::string_view key, Sides fallback) const {
+    const nlohmann::json* v = Get(key);
+    if (!v) return fallback;
+    if (v->is_number()) {
+        const float n = v->get<float>();
+        return {n, n, n, n};
+    }
+    if (!v->is_object()) Fail(key, "must be a number or {\"left\", \"right\", \"top\", \"bottom\"}, not " + JsonKind(*v));
+    Sides s = fallback;
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        if (!it->is_number()) Fail(key, "side \"" + it.key() + "\" must be a number");
+        const float n = it->get<float>();
+        if (it.key() == "left") s.left = n;
+        else if (it.key() == "right") s.right = n;
+        else if (it.key() == "top") s.top = n;
+        else if (it.key() == "bottom") s.bottom = n;
+        else Fail(key, "has an unknown side \"" + it.key() + "\" (left, right, top, bottom)");
+    }
+    return s;
+}
+
 const nlohmann::json* LayoutProps::Raw(std::string_view key) const { return Get(key); }
 
 std::vector<std::string> LayoutProps::Unread() const {

@@ -28,6 +28,11 @@ public:
     explicit LayoutError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// Four edges given as one property (padding, a nine-slice border).
+struct Sides {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+
 class LayoutProps {
 public:
     LayoutProps(const nlohmann::json& object, std::string typeName);  // object: the component's JSON, "type" excluded
@@ -42,6 +47,7 @@ public:
     std::string String(std::string_view key, std::string fallback) const;
     Vec2 Vector(std::string_view key, Vec2 fallback) const;  // [x, y]
     Color ColorValue(std::string_view key, Color fallback) const;  // "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] in 0..1
+    Sides SidesValue(std::string_view key, Sides fallback) const;  // one number for all four, or {"left", "right", "top", "bottom"}, each optional
     const nlohmann::json* Raw(std::string_view key) const;   // null when absent; the caller checks its shape
 
     // One of a fixed set of names: p.Enum("movement", Movement::Elastic, {{"elastic", ...}, ...})

@@ -18,6 +18,8 @@ public:
 
     Signal<void()> onClick;                  // a copy (a clone) starts with no listeners
 
+    using Selectable::Configure;             // layouts: the selectable's keys, none of its own
+
     bool Press();                            // what a click does: invokes when shown and interactable; true if it did
     void OnPointerClick(const PointerData& e) override;
 };

@@ -20,7 +20,42 @@ void Stretch(Object& o) {
     o.rect.anchoredPosition = {0, 0};
     o.rect.pivot = {0.5f, 0.5f};
 }
+
+std::vector<DropdownOption> ReadOptions(const LayoutProps& p) {
+    std::vector<DropdownOption> out;
+    const nlohmann::json* v = p.Raw("options");
+    if (!v) return out;
+    if (!v->is_array()) p.Fail("options", "must be an array of texts or {\"text\", \"sprite\"}");
+    for (const auto& o : *v) {
+        if (o.is_string()) {
+            out.push_back({o.get<std::string>(), ""});
+        } else if (o.is_object()) {
+            DropdownOption d;
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                if (!it->is_string()) p.Fail("options", "entry field \"" + it.key() + "\" must be a string");
+                if (it.key() == "text") d.text = it->get<std::string>();
+                else if (it.key() == "sprite") d.sprite = it->get<std::string>();
+                else p.Fail("options", "entry has an unknown field \"" + it.key() + "\" (text, sprite)");
+            }
+            out.push_back(d);
+        } else {
+            p.Fail("options", "entries must be texts or {\"text\", \"sprite\"}, not " + JsonKind(o));
+        }
+    }
+    return out;
+}
 }  // namespace
+
+void Dropdown::Configure(const LayoutProps& p) {
+    Selectable::Configure(p);
+    captionPath = p.String("caption", captionPath);
+    captionIconPath = p.String("captionIcon", captionIconPath);
+    templatePath = p.String("template", templatePath);
+    itemHeight = p.Number("itemHeight", itemHeight);
+    maxVisibleItems = p.Int("maxVisibleItems", maxVisibleItems);
+    if (p.Has("options")) options = ReadOptions(p);
+    SetValueWithoutNotify(p.Int("value", value));
+}
 
 Dropdown::Dropdown(const Dropdown& o)
     : InputReceiver(o), Selectable(o), ClickHandler(o), options(o.options), captionPath(o.captionPath),

@@ -41,6 +41,10 @@ public:
     void ClearOptions();                        // value becomes 0
     void RefreshShownValue();                   // caption text and icon from options[value]
 
+    // Layouts: the selectable's keys, then "caption", "captionIcon", "template", "itemHeight",
+    // "maxVisibleItems", "options" (texts or {"text", "sprite"}), "value".
+    void Configure(const LayoutProps& p);
+
     bool IsExpanded() const { return list != nullptr; }
     void Show();                                // open the list
     void Hide();                                // close it without choosing

@@ -5,6 +5,13 @@
 #include "engine/widgets/Selectable.h"
 #include "engine/widgets/WidgetKind.h"
 
+void FadeGroup::Configure(const LayoutProps& p) {
+    alpha = p.Number("alpha", alpha);
+    if (alpha < 0 || alpha > 1) p.Fail("alpha", "must lie between 0 and 1");
+    blocksRaycasts = p.Bool("blocksRaycasts", blocksRaycasts);
+    interactable = p.Bool("interactable", interactable);
+}
+
 void FadeGroup::SetInteractable(bool on) {
     if (interactable == on) return;
     interactable = on;

@@ -6,6 +6,7 @@
 // pass through as well.
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/LayoutProps.h"
 
 class Object;
 
@@ -16,6 +17,7 @@ public:
     bool interactable = true;    // false: selectables in the subtree do nothing and show disabled
 
     void SetInteractable(bool on);  // and refreshes the looks of the selectables below
+    void Configure(const LayoutProps& p);  // layouts: "alpha" (0..1), "blocksRaycasts", "interactable"
 
     static float AlphaOf(const Object& o);                // product of the enabled groups at and above o
     static bool AllowsInteraction(const Object& o);       // no enabled group at or above o is non-interactable
@@ -28,4 +30,5 @@ public:
 class RectMask : public Component {
 public:
     static bool Clips(const Object& o, Vec2 world);       // some enabled mask at or above o excludes the point
+    void Configure(const LayoutProps&) {}                 // layouts: none; any key given is reported as not known
 };

@@ -10,3 +10,8 @@ Color Graphic::DrawColor() const {
 }
 
 bool Graphic::HitTestLocal(Vec2 local) const { return RectMath::LocalRect(*Owner()).Contains(local); }
+
+void Graphic::Configure(const LayoutProps& p) {
+    color = p.ColorValue("color", color);
+    raycastTarget = p.Bool("raycastTarget", raycastTarget);
+}

@@ -4,6 +4,7 @@
 // colour is color * tint * the FadeGroup alpha above it.
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/LayoutProps.h"
 
 class Graphic : public Component {
 public:
@@ -13,6 +14,7 @@ public:
 
     Color DrawColor() const;               // color * tint * alpha of the fade groups above
     virtual bool HitTestLocal(Vec2 local) const;  // local point inside; the default is the whole rectangle
+    void Configure(const LayoutProps& p);  // layouts: "color", "raycastTarget"; Image and Text read these first
 
 protected:
     Graphic() = default;

@@ -4,6 +4,17 @@
 
 #include "engine/scene/Object.h"
 
+void Image::Configure(const LayoutProps& p) {
+    Graphic::Configure(p);
+    sprite = p.String("sprite", sprite);
+    preserveAspect = p.Bool("preserveAspect", preserveAspect);
+    const Sides b = p.SidesValue("border", {border.left, border.right, border.top, border.bottom});
+    border = {b.left, b.top, b.right, b.bottom};
+    alphaHitTestMinimumThreshold = p.Number("alphaHitTestMinimumThreshold", alphaHitTestMinimumThreshold);
+    if (alphaHitTestMinimumThreshold < 0 || alphaHitTestMinimumThreshold > 1)
+        p.Fail("alphaHitTestMinimumThreshold", "must lie between 0 and 1");
+}
+
 const Sprite* Image::CurrentSprite() const {
     if (pixels || sprite.empty()) return nullptr;
     return Assets::Get().Find(sprite);

@@ -34,4 +34,8 @@ public:
     // slices when bordered; false when the point is outside the picture.
     bool LocalToUv(Vec2 local, Vec2& uv) const;
     bool HitTestLocal(Vec2 local) const override;
+
+    // Layouts: the graphic's keys, then "sprite", "preserveAspect", "border" (a number or
+    // {"left", "right", "top", "bottom"}), "alphaHitTestMinimumThreshold" (0..1).
+    void Configure(const LayoutProps& p);
 };

@@ -24,6 +24,23 @@ InputField::InputField(const InputField& o)
       characterLimit(o.characterLimit), textPath(o.textPath), placeholderPath(o.placeholderPath),
       caretBlinkRate(o.caretBlinkRate), text(o.text) {}
 
+void InputField::Configure(const LayoutProps& p) {
+    Selectable::Configure(p);
+    using CT = ContentType;
+    contentType = p.Enum("contentType", contentType,
+                         {{"standard", CT::Standard}, {"integerNumber", CT::IntegerNumber},
+                          {"decimalNumber", CT::DecimalNumber}, {"alphanumeric", CT::Alphanumeric},
+                          {"name", CT::Name}, {"emailAddress", CT::EmailAddress},
+                          {"password", CT::Password}, {"pin", CT::Pin}});
+    lineType = p.Enum("lineType", lineType, {{"singleLine", LineType::SingleLine}, {"multiLine", LineType::MultiLine}});
+    characterLimit = p.Int("characterLimit", characterLimit);
+    if (characterLimit < 0) p.Fail("characterLimit", "must be 0 (no limit) or more");
+    textPath = p.String("textObject", textPath);
+    placeholderPath = p.String("placeholder", placeholderPath);
+    caretBlinkRate = p.Number("caretBlinkRate", caretBlinkRate);
+    SetTextWithoutNotify(p.String("text", text));
+}
+
 bool InputField::Accepts(char32_t c, const std::u32string& cur, size_t at) const {
     if (c == U'\n') return lineType == LineType::MultiLine && contentType == ContentType::Standard;
     if (c < 0x20 || c == 0x7F) return false;

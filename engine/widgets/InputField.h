@@ -39,6 +39,10 @@ public:
     void Focus();                                   // through the input system, as a click does
     void Blur();                                    // ends the edit (onEndEdit) if this field has focus
 
+    // Layouts: the selectable's keys, then "contentType", "lineType", "characterLimit" (0 or more),
+    // "textObject", "placeholder", "caretBlinkRate", "text".
+    void Configure(const LayoutProps& p);
+
     // Typing, as the input system delivers it (tests call these too).
     void OnTextInput(std::string_view utf8) override;
     void OnKey(const KeyEvent& key) override;

@@ -134,6 +134,58 @@ struct Pass {
 };
 }  // namespace
 
+void LayoutGroup::Configure(const LayoutProps& p) {
+    const Sides s = p.SidesValue("padding", {padding.left, padding.right, padding.top, padding.bottom});
+    padding = {s.left, s.right, s.top, s.bottom};
+    using A = TextAnchor;
+    childAlignment = p.Enum("childAlignment", childAlignment,
+                            {{"upperLeft", A::UpperLeft}, {"upperCenter", A::UpperCenter}, {"upperRight", A::UpperRight},
+                             {"middleLeft", A::MiddleLeft}, {"middleCenter", A::MiddleCenter}, {"middleRight", A::MiddleRight},
+                             {"lowerLeft", A::LowerLeft}, {"lowerCenter", A::LowerCenter}, {"lowerRight", A::LowerRight}});
+}
+
+void LinearLayoutGroup::Configure(const LayoutProps& p) {
+    LayoutGroup::Configure(p);
+    spacing = p.Number("spacing", spacing);
+    childControlWidth = p.Bool("childControlWidth", childControlWidth);
+    childControlHeight = p.Bool("childControlHeight", childControlHeight);
+    childForceExpandWidth = p.Bool("childForceExpandWidth", childForceExpandWidth);
+    childForceExpandHeight = p.Bool("childForceExpandHeight", childForceExpandHeight);
+    reverseArrangement = p.Bool("reverseArrangement", reverseArrangement);
+}
+
+void GridLayoutGroup::Configure(const LayoutProps& p) {
+    LayoutGroup::Configure(p);
+    cellSize = p.Vector("cellSize", cellSize);
+    spacing = p.Vector("spacing", spacing);
+    startCorner = p.Enum("startCorner", startCorner,
+                         {{"upperLeft", Corner::UpperLeft}, {"upperRight", Corner::UpperRight},
+                          {"lowerLeft", Corner::LowerLeft}, {"lowerRight", Corner::LowerRight}});
+    startAxis = p.Enum("startAxis", startAxis, {{"horizontal", Axis::Horizontal}, {"vertical", Axis::Vertical}});
+    constraint = p.Enum("constraint", constraint,
+                        {{"flexible", Constraint::Flexible}, {"fixedColumnCount", Constraint::FixedColumnCount},
+                         {"fixedRowCount", Constraint::FixedRowCount}});
+    constraintCount = p.Int("constraintCount", constraintCount);
+    if (constraintCount < 1) p.Fail("constraintCount", "must be 1 or more");
+}
+
+void ContentSizeFitter::Configure(const LayoutProps& p) {
+    const std::initializer_list<std::pair<const char*, Fit>> fits = {
+        {"unconstrained", Fit::Unconstrained}, {"minSize", Fit::MinSize}, {"preferredSize", Fit::PreferredSize}};
+    horizontalFit = p.Enum("horizontalFit", horizontalFit, fits);
+    verticalFit = p.Enum("verticalFit", verticalFit, fits);
+}
+
+void LayoutElement::Configure(const LayoutProps& p) {
+    ignoreLayout = p.Bool("ignoreLayout", ignoreLayout);
+    minWidth = p.Number("minWidth", minWidth);
+    minHeight = p.Number("minHeight", minHeight);
+    preferredWidth = p.Number("preferredWidth", preferredWidth);
+    preferredHeight = p.Number("preferredHeight", preferredHeight);
+    flexibleWidth = p.Number("flexibleWidth", flexibleWidth);
+    flexibleHeight = p.Number("flexibleHeight", flexibleHeight);
+}
+
 LayoutSizes LinearLayoutGroup::Compute(int axis, Vec2, const std::vector<LayoutChild>& kids) const {
     const bool main = (axis == 1) == vertical;
     const bool control = axis == 0 ? childControlWidth : childControlHeight;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/scene/LayoutProps.h"
 
 class Object;
 
@@ -47,6 +48,10 @@ public:
     virtual LayoutSizes Compute(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const = 0;
     virtual void Arrange(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const = 0;
 
+    // Layouts: "padding" (a number or {"left", "right", "top", "bottom"}), "childAlignment"
+    // ("upperLeft" ... "lowerRight"); read first by every group.
+    void Configure(const LayoutProps& p);
+
 protected:
     LayoutGroup() = default;
     LayoutGroup(const LayoutGroup&) = default;
@@ -64,6 +69,10 @@ public:
 
     LayoutSizes Compute(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const override;
     void Arrange(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const override;
+
+    // Layouts: the group's keys, then "spacing", "childControlWidth", "childControlHeight",
+    // "childForceExpandWidth", "childForceExpandHeight", "reverseArrangement".
+    void Configure(const LayoutProps& p);
 
 protected:
     explicit LinearLayoutGroup(bool vertical) : vertical(vertical) {}
@@ -102,6 +111,10 @@ public:
     LayoutSizes Compute(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const override;
     void Arrange(int axis, Vec2 ownSize, const std::vector<LayoutChild>& children) const override;
     void ColumnsAndRows(int count, Vec2 ownSize, int& columns, int& rows) const;
+
+    // Layouts: the group's keys, then "cellSize", "spacing", "startCorner", "startAxis", "constraint",
+    // "constraintCount" (1 or more).
+    void Configure(const LayoutProps& p);
 };
 
 class ContentSizeFitter : public Component {
@@ -109,6 +122,8 @@ public:
     enum class Fit { Unconstrained, MinSize, PreferredSize };
     Fit horizontalFit = Fit::Unconstrained;
     Fit verticalFit = Fit::Unconstrained;
+
+    void Configure(const LayoutProps& p);  // layouts: "horizontalFit", "verticalFit" ("unconstrained", "minSize", "preferredSize")
 };
 
 class LayoutElement : public Component {
@@ -117,6 +132,10 @@ public:
     float minWidth = -1, minHeight = -1;              // < 0: not set
     float preferredWidth = -1, preferredHeight = -1;
     float flexibleWidth = -1, flexibleHeight = -1;
+
+    // Layouts: "ignoreLayout", "minWidth", "minHeight", "preferredWidth", "preferredHeight",
+    // "flexibleWidth", "flexibleHeight".
+    void Configure(const LayoutProps& p);
 };
 
 namespace LayoutRebuilder {

@@ -33,6 +33,11 @@ Affine Affine::Rotate(float degreesClockwise) {
     return {cs, sn, -sn, cs, 0, 0};
 }
 
+void Canvas::Configure(const LayoutProps& p) {
+    size = p.Vector("size", size);
+    autoLayout = p.Bool("autoLayout", autoLayout);
+}
+
 void Canvas::OnCreate() {
     hook = GetScene().AddHook(Scene::Stage::Animate, [this](float) {
         if (autoLayout && IsShown()) LayoutRebuilder::RebuildAll(*Owner());

@@ -11,6 +11,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/LayoutProps.h"
 
 class Object;
 
@@ -51,6 +52,7 @@ public:
     Vec2 size{WIDTH, HEIGHT};                                // logical units; 1080 x 1920 for the game
     bool autoLayout = true;                                  // rebuild layout groups every frame before drawing
 
+    void Configure(const LayoutProps& p);                    // layouts: "size", "autoLayout"
     void OnCreate() override;
     void OnDestroy() override;
 

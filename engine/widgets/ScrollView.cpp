@@ -39,6 +39,20 @@ ScrollView::ScrollView(const ScrollView& o)
       movement(o.movement), elasticity(o.elasticity), inertia(o.inertia), decelerationRate(o.decelerationRate),
       scrollSensitivity(o.scrollSensitivity), viewportPath(o.viewportPath), contentPath(o.contentPath) {}
 
+void ScrollView::Configure(const LayoutProps& p) {
+    horizontal = p.Bool("horizontal", horizontal);
+    vertical = p.Bool("vertical", vertical);
+    movement = p.Enum("movement", movement,
+                      {{"unrestricted", Movement::Unrestricted}, {"elastic", Movement::Elastic}, {"clamped", Movement::Clamped}});
+    elasticity = p.Number("elasticity", elasticity);
+    inertia = p.Bool("inertia", inertia);
+    decelerationRate = p.Number("decelerationRate", decelerationRate);
+    if (decelerationRate < 0 || decelerationRate > 1) p.Fail("decelerationRate", "must lie between 0 and 1");
+    scrollSensitivity = p.Number("scrollSensitivity", scrollSensitivity);
+    viewportPath = p.String("viewport", viewportPath);
+    contentPath = p.String("content", contentPath);
+}
+
 Object* ScrollView::Viewport() const {
     Object* v = viewportPath.empty() ? nullptr : Owner()->Find(viewportPath);
     return v ? v : Owner();

@@ -45,6 +45,10 @@ public:
     Rect ContentBoundsInViewport() const;    // content rectangle in the viewport's local space
     Vec2 OutOfBounds() const;                // how far the content must move to be back in bounds (0,0 = in)
 
+    // Layouts: "horizontal", "vertical", "movement", "elasticity", "inertia", "decelerationRate" (0..1),
+    // "scrollSensitivity", "viewport", "content".
+    void Configure(const LayoutProps& p);
+
     void OnFrame(float dt) override;         // fling, deceleration and spring-back
     void OnHide() override;                  // drops a drag or fling in progress
     void OnInitializeDrag(const PointerData& e) override;

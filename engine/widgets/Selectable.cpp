@@ -15,6 +15,14 @@ void Selectable::SetInteractable(bool on) {
     UpdateLook();
 }
 
+void Selectable::Configure(const LayoutProps& p) {
+    SetInteractable(p.Bool("interactable", interactable));
+    normalColor = p.ColorValue("normalColor", normalColor);
+    pressedColor = p.ColorValue("pressedColor", pressedColor);
+    disabledColor = p.ColorValue("disabledColor", disabledColor);
+    targetPath = p.String("target", targetPath);
+}
+
 Graphic* Selectable::TargetGraphic() const {
     if (!Owner()) return nullptr;
     if (targetPath.empty()) return Owner()->GetComponent<Graphic>();

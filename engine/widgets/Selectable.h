@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/input/PointerHandler.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/LayoutProps.h"
 
 class Graphic;
 
@@ -25,6 +26,9 @@ public:
     bool IsPressed() const { return pressed; }
     Graphic* TargetGraphic() const;
     void UpdateLook();                        // re-apply the tint (FadeGroup changes call it)
+    // Layouts: "interactable", "normalColor", "pressedColor", "disabledColor", "target";
+    // read first by every selectable.
+    void Configure(const LayoutProps& p);
 
     void OnShow() override;
     void OnHide() override;

@@ -6,6 +6,21 @@
 #include "engine/scene/Object.h"
 #include "engine/widgets/RectMath.h"
 
+void Slider::Configure(const LayoutProps& p) {
+    Selectable::Configure(p);
+    direction = p.Enum("direction", direction,
+                       {{"leftToRight", Direction::LeftToRight},
+                        {"rightToLeft", Direction::RightToLeft},
+                        {"topToBottom", Direction::TopToBottom},
+                        {"bottomToTop", Direction::BottomToTop}});
+    fillPath = p.String("fill", fillPath);
+    handlePath = p.String("handle", handlePath);
+    trackPath = p.String("track", trackPath);
+    SetRange(p.Number("min", minValue), p.Number("max", maxValue));
+    SetWholeNumbers(p.Bool("wholeNumbers", wholeNumbers));
+    SetValueWithoutNotify(p.Number("value", minValue));
+}
+
 void Slider::SetRange(float mn, float mx) {
     minValue = mn;
     maxValue = mx;

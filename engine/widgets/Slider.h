@@ -33,6 +33,10 @@ public:
     float NormalizedValue() const;                    // 0..1 along the range
     void SetNormalizedValue(float t);
 
+    // Layouts: the selectable's keys, then "direction", "fill", "handle", "track", "min", "max",
+    // "wholeNumbers", "value" (default min).
+    void Configure(const LayoutProps& p);
+
     void OnShow() override;
     void OnPointerDown(const PointerData& e) override;
     void OnBeginDrag(const PointerData& e) override;

@@ -200,6 +200,21 @@ std::vector<TextRun> ParseTextRuns(std::string_view text, bool richText) {
 
 Text::Text() { raycastTarget = true; }
 
+void Text::Configure(const LayoutProps& p) {
+    Graphic::Configure(p);
+    SetRichText(p.Bool("richText", richText));
+    SetText(p.String("text", text));
+    SetFont(p.String("font", font));
+    const float size = p.Number("fontSize", fontSize);
+    if (size <= 0) p.Fail("fontSize", "must be above 0");
+    SetFontSize(size);
+    SetAlignment(p.Enum("alignment", hAlign, {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}}),
+                 p.Enum("verticalAlignment", vAlign, {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}}));
+    SetWrap(p.Bool("wrap", wrap));
+    SetLineSpacing(p.Number("lineSpacing", lineSpacing));
+    SetOutline(p.ColorValue("outlineColor", outlineColor), p.Number("outlineWidth", outlineWidth));
+}
+
 void Text::Changed() {
     runs = ParseTextRuns(text, richText);
     ++version;

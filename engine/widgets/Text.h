@@ -75,6 +75,10 @@ public:
     // the sprite of that name by path (index 0). Null when absent.
     static const Sprite* ResolveIcon(const TextRun& run);
 
+    // Layouts: the graphic's keys, then "richText", "text", "font", "fontSize" (above 0), "alignment",
+    // "verticalAlignment", "wrap", "lineSpacing", "outlineColor", "outlineWidth".
+    void Configure(const LayoutProps& p);
+
 private:
     void Changed();
     std::string text;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Button.h"
@@ -124,6 +127,160 @@ TEST_F(LoaderTest, RegisteredComponentsAreConfiguredAndCreatedBeforeAnyIsShown) 
     Object* row = r.root->Find("Row")->Clone();
     row->SetActive(true);
     EXPECT_EQ(heard.back(), "show Row");
+}
+
+// Each widget given every key of its own, each away from its default: the
+// values land where the widget keeps them (the base's keys included).
+TEST_F(LoaderTest, EachWidgetReadsEveryKeyItTakes) {
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, grey{0.5f, 0.5f, 0.5f, 0.5f};
+    const char* selectable = R"("interactable": false, "normalColor": [1, 0, 0, 1], "pressedColor": [0, 1, 0, 1],
+                                "disabledColor": [0, 0, 1, 1], "target": "Look")";
+    auto checkSelectable = [&](const Selectable& s) {
+        EXPECT_FALSE(s.Interactable());
+        EXPECT_EQ(s.normalColor, red);
+        EXPECT_EQ(s.pressedColor, green);
+        EXPECT_EQ(s.disabledColor, blue);
+        EXPECT_EQ(s.targetPath, "Look");
+    };
+    auto withSelectable = [&](const char* type, const char* own) {
+        return std::string("{\"type\": \"") + type + "\", " + selectable + (*own ? ", " : "") + own + "}";
+    };
+    const std::vector<std::pair<std::string, std::function<void(Object&)>>> cases = {
+        {R"({"type": "Canvas", "size": [720, 1280], "autoLayout": false})",
+         [](Object& o) {
+             EXPECT_EQ(o.GetComponent<Canvas>()->size, (Vec2{720, 1280}));
+             EXPECT_FALSE(o.GetComponent<Canvas>()->autoLayout);
+         }},
+        {R"({"type": "Image", "color": [0.5, 0.5, 0.5, 0.5], "raycastTarget": false, "sprite": "uiAtlas/Coin",
+             "preserveAspect": true, "border": {"left": 1, "right": 2, "top": 3}, "alphaHitTestMinimumThreshold": 0.25})",
+         [&](Object& o) {
+             const Image& i = *o.GetComponent<Image>();
+             EXPECT_EQ(i.color, grey);
+             EXPECT_FALSE(i.raycastTarget);
+             EXPECT_EQ(i.sprite, "uiAtlas/Coin");
+             EXPECT_TRUE(i.preserveAspect);
+             EXPECT_EQ((std::array{i.border.left, i.border.top, i.border.right, i.border.bottom}), (std::array{1.0f, 3.0f, 2.0f, 0.0f}));
+             EXPECT_FLOAT_EQ(i.alphaHitTestMinimumThreshold, 0.25f);
+         }},
+        {R"({"type": "Text", "color": [0.5, 0.5, 0.5, 0.5], "raycastTarget": false, "richText": false, "text": "<b>Hi</b>",
+             "font": "display", "fontSize": 72, "alignment": "right", "verticalAlignment": "bottom", "wrap": false,
+             "lineSpacing": 1.5, "outlineColor": [1, 0, 0, 1], "outlineWidth": 3})",
+         [&](Object& o) {
+             const Text& t = *o.GetComponent<Text>();
+             EXPECT_EQ(t.color, grey);
+             EXPECT_FALSE(t.raycastTarget);
+             EXPECT_FALSE(t.RichText());
+             EXPECT_EQ(t.GetText(), "<b>Hi</b>");
+             EXPECT_EQ(t.Font(), Text::DISPLAY_FONT);
+             EXPECT_FLOAT_EQ(t.FontSize(), 72);
+             EXPECT_EQ(t.HorizontalAlign(), HAlign::Right);
+             EXPECT_EQ(t.VerticalAlign(), VAlign::Bottom);
+             EXPECT_FALSE(t.Wrap());
+             EXPECT_FLOAT_EQ(t.LineSpacing(), 1.5f);
+             EXPECT_EQ(t.OutlineColor(), red);
+             EXPECT_FLOAT_EQ(t.OutlineWidth(), 3);
+         }},
+        {withSelectable("Button", ""), [&](Object& o) { checkSelectable(*o.GetComponent<Button>()); }},
+        {R"({"type": "FadeGroup", "alpha": 0.5, "blocksRaycasts": false, "interactable": false})",
+         [](Object& o) {
+             const FadeGroup& g = *o.GetComponent<FadeGroup>();
+             EXPECT_FLOAT_EQ(g.alpha, 0.5f);
+             EXPECT_FALSE(g.blocksRaycasts);
+             EXPECT_FALSE(g.interactable);
+         }},
+        {withSelectable("Slider", R"("direction": "bottomToTop", "fill": "F", "handle": "H", "track": "T", "min": 10,
+                                     "max": 20, "wholeNumbers": true, "value": 14.6)"),
+         [&](Object& o) {
+             const Slider& s = *o.GetComponent<Slider>();
+             checkSelectable(s);
+             EXPECT_EQ(s.direction, Slider::Direction::BottomToTop);
+             EXPECT_EQ(s.fillPath + s.handlePath + s.trackPath, "FHT");
+             EXPECT_FLOAT_EQ(s.MinValue(), 10);
+             EXPECT_FLOAT_EQ(s.MaxValue(), 20);
+             EXPECT_TRUE(s.WholeNumbers());
+             EXPECT_FLOAT_EQ(s.Value(), 15);
+         }},
+        {withSelectable("InputField", R"("contentType": "pin", "lineType": "multiLine", "characterLimit": 4,
+                                         "textObject": "T", "placeholder": "P", "caretBlinkRate": 2, "text": "12345")"),
+         [&](Object& o) {
+             const InputField& f = *o.GetComponent<InputField>();
+             checkSelectable(f);
+             EXPECT_EQ(f.contentType, InputField::ContentType::Pin);
+             EXPECT_EQ(f.lineType, InputField::LineType::MultiLine);
+             EXPECT_EQ(f.characterLimit, 4);
+             EXPECT_EQ(f.textPath + f.placeholderPath, "TP");
+             EXPECT_FLOAT_EQ(f.caretBlinkRate, 2);
+             EXPECT_EQ(f.GetText(), "1234");  // the limit applies to the layout's text too
+         }},
+        {withSelectable("Dropdown", R"("caption": "C", "captionIcon": "I", "template": "T", "itemHeight": 50,
+                                       "maxVisibleItems": 3, "options": ["A", {"text": "B", "sprite": "flagsAtlas/br"}], "value": 1)"),
+         [&](Object& o) {
+             const Dropdown& d = *o.GetComponent<Dropdown>();
+             checkSelectable(d);
+             EXPECT_EQ(d.captionPath + d.captionIconPath + d.templatePath, "CIT");
+             EXPECT_FLOAT_EQ(d.itemHeight, 50);
+             EXPECT_EQ(d.maxVisibleItems, 3);
+             EXPECT_EQ(d.options, (std::vector<DropdownOption>{{"A", ""}, {"B", "flagsAtlas/br"}}));
+             EXPECT_EQ(d.Value(), 1);
+         }},
+        {R"({"type": "ScrollView", "horizontal": true, "vertical": false, "movement": "clamped", "elasticity": 0.3,
+             "inertia": false, "decelerationRate": 0.5, "scrollSensitivity": 10, "viewport": "V", "content": "V/C"})",
+         [](Object& o) {
+             const ScrollView& s = *o.GetComponent<ScrollView>();
+             EXPECT_TRUE(s.horizontal);
+             EXPECT_FALSE(s.vertical);
+             EXPECT_EQ(s.movement, ScrollView::Movement::Clamped);
+             EXPECT_FLOAT_EQ(s.elasticity, 0.3f);
+             EXPECT_FALSE(s.inertia);
+             EXPECT_FLOAT_EQ(s.decelerationRate, 0.5f);
+             EXPECT_FLOAT_EQ(s.scrollSensitivity, 10);
+             EXPECT_EQ(s.viewportPath + " " + s.contentPath, "V V/C");
+         }},
+        {R"({"type": "HorizontalLayoutGroup", "padding": 7, "childAlignment": "lowerCenter", "spacing": 5,
+             "childControlWidth": false, "childControlHeight": false, "childForceExpandWidth": false,
+             "childForceExpandHeight": false, "reverseArrangement": true})",
+         [](Object& o) {
+             const HorizontalLayoutGroup& g = *o.GetComponent<HorizontalLayoutGroup>();
+             EXPECT_EQ(g.padding, (Padding{7, 7, 7, 7}));
+             EXPECT_EQ(g.childAlignment, TextAnchor::LowerCenter);
+             EXPECT_FLOAT_EQ(g.spacing, 5);
+             EXPECT_FALSE(g.childControlWidth || g.childControlHeight || g.childForceExpandWidth || g.childForceExpandHeight);
+             EXPECT_TRUE(g.reverseArrangement);
+         }},
+        {R"({"type": "GridLayoutGroup", "padding": {"left": 1, "right": 2, "top": 3, "bottom": 4}, "childAlignment": "middleRight",
+             "cellSize": [50, 60], "spacing": [5, 6], "startCorner": "lowerRight", "startAxis": "vertical",
+             "constraint": "fixedRowCount", "constraintCount": 3})",
+         [](Object& o) {
+             const GridLayoutGroup& g = *o.GetComponent<GridLayoutGroup>();
+             EXPECT_EQ(g.padding, (Padding{1, 2, 3, 4}));
+             EXPECT_EQ(g.childAlignment, TextAnchor::MiddleRight);
+             EXPECT_EQ(g.cellSize, (Vec2{50, 60}));
+             EXPECT_EQ(g.spacing, (Vec2{5, 6}));
+             EXPECT_EQ(g.startCorner, GridLayoutGroup::Corner::LowerRight);
+             EXPECT_EQ(g.startAxis, GridLayoutGroup::Axis::Vertical);
+             EXPECT_EQ(g.constraint, GridLayoutGroup::Constraint::FixedRowCount);
+             EXPECT_EQ(g.constraintCount, 3);
+         }},
+        {R"({"type": "ContentSizeFitter", "horizontalFit": "minSize", "verticalFit": "preferredSize"})",
+         [](Object& o) {
+             EXPECT_EQ(o.GetComponent<ContentSizeFitter>()->horizontalFit, ContentSizeFitter::Fit::MinSize);
+             EXPECT_EQ(o.GetComponent<ContentSizeFitter>()->verticalFit, ContentSizeFitter::Fit::PreferredSize);
+         }},
+        {R"({"type": "LayoutElement", "ignoreLayout": true, "minWidth": 1, "minHeight": 2, "preferredWidth": 3,
+             "preferredHeight": 4, "flexibleWidth": 5, "flexibleHeight": 6})",
+         [](Object& o) {
+             const LayoutElement& e = *o.GetComponent<LayoutElement>();
+             EXPECT_TRUE(e.ignoreLayout);
+             EXPECT_EQ((std::array{e.minWidth, e.minHeight, e.preferredWidth, e.preferredHeight, e.flexibleWidth, e.flexibleHeight}),
+                       (std::array{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}));
+         }},
+    };
+    for (const auto& [component, check] : cases) {
+        const LayoutResult r = Load(R"({"name": "W", "components": [)" + component + "]}");
+        ASSERT_TRUE(r) << r.error;
+        SCOPED_TRACE(component);
+        check(*r.root);
+    }
 }
 
 TEST_F(LoaderTest, RectPresetsAndMarginsPlaceObjects) {
