@@ -18,9 +18,6 @@ constexpr double EPS = 1e-5;
 
 Animator::Animator(std::shared_ptr<const AnimatorController> ctl) : controller(std::move(ctl)) {}
 
-Animator::Animator(const Animator& other)
-    : Component(other), keepStateOnHide(other.keepStateOnHide), controller(other.controller) {}
-
 void Animator::SetController(std::shared_ptr<const AnimatorController> ctl) {
     controller = std::move(ctl);
     if (controller) {
@@ -149,7 +146,7 @@ void Animator::Enter(const AnimState* s, float normalizedTime) {
 void Animator::WritePose() {
     if (!current || !current->clip) return;
     const double len = ClipLength(current);
-    const double t = current->clip->loop ? std::fmod(time + EPS, len) - EPS : std::min(time, len);
+    const double t = current->clip->loop ? std::fmod(time + EPS, len) - EPS : std::min<double>(time, len);
     current->clip->Apply(*Owner(), static_cast<float>(std::max(t, 0.0)));
 }
 

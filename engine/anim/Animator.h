@@ -52,7 +52,6 @@ class Animator final : public Component {
 public:
     Animator() = default;
     explicit Animator(std::shared_ptr<const AnimatorController> controller);
-    Animator(const Animator& other);                      // a clone starts afresh with the same controller and settings
 
     void SetController(std::shared_ptr<const AnimatorController> controller);  // restarts at its default state
     void Configure(const LayoutProps& p);                 // layouts: "controller": "anim/jackpot.json", "keepStateOnHide"
@@ -97,10 +96,11 @@ private:
     int ParameterIndex(std::string_view name) const;
 
     std::shared_ptr<const AnimatorController> controller;
-    std::vector<bool> values;                // parameter values, in the controller's order
-    const AnimState* current = nullptr;
-    double time = 0;                         // seconds into the current state, unwrapped
-    bool justEntered = false;                // events at the entry time still to fire
-    uint64_t generation = 0;                 // bumped at each state entry
-    uint64_t hook = 0;
+    // A clone starts afresh with the same controller and settings.
+    Fresh<std::vector<bool>> values;         // parameter values, in the controller's order
+    Fresh<const AnimState*> current{nullptr};
+    Fresh<double> time{0};                   // seconds into the current state, unwrapped
+    Fresh<bool> justEntered{false};          // events at the entry time still to fire
+    Fresh<uint64_t> generation{0};           // bumped at each state entry
+    Fresh<uint64_t> hook{0};
 };

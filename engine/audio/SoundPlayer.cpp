@@ -7,17 +7,6 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
 
-SoundPlayer::SoundPlayer(const SoundPlayer& o)
-    : Component(o),
-      clip(o.clip),
-      clipName(o.clipName),
-      volume(o.volume),
-      pitch(o.pitch),
-      loop(o.loop),
-      mixerGroup(o.mixerGroup),
-      playOnShow(o.playOnShow),
-      mixer(o.mixer) {}
-
 void SoundPlayer::Configure(const LayoutProps& p) {
     clipName = p.String("clip", clipName);
     volume = p.Number("volume", volume);

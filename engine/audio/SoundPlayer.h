@@ -12,9 +12,6 @@
 
 class SoundPlayer : public Component {
 public:
-    SoundPlayer() = default;
-    SoundPlayer(const SoundPlayer& other);              // settings only; the copy is silent until played
-
     std::shared_ptr<const AudioClip> clip;
     std::string clipName;                               // used when clip is null: a file or generated sound (AudioClips)
     float volume = 1;                                   // 0..1
@@ -36,8 +33,8 @@ public:
 
 private:
     AudioMixer& Mixer() const { return mixer ? *mixer : AudioMixer::Shared(); }
-    AudioMixer::VoiceId voice = 0;
-    AudioMixer* playingOn = nullptr;                    // the mixer the current voice belongs to
+    Fresh<AudioMixer::VoiceId> voice{0};                // a copy is silent until played
+    Fresh<AudioMixer*> playingOn{nullptr};              // the mixer the current voice belongs to
 };
 
 // Steps the mixers once a frame (the silent backend ends its voices by game
@@ -52,6 +49,6 @@ public:
     void OnDestroy() override;
 
 private:
-    std::vector<AudioMixer*> mixers;
-    uint64_t hook = 0;
+    Fresh<std::vector<AudioMixer*>> mixers;
+    Fresh<uint64_t> hook{0};
 };

@@ -16,10 +16,23 @@
 // Timers and routines started through the helpers below belong to the
 // component: routines stop when it is hidden or destroyed, timers when it is
 // destroyed.
+//
+// Object::Clone copies a component with its implicit copy constructor, so
+// the rule is in the members' types, and no component writes a copy
+// constructor of its own:
+//   - settings (what a layout, a builder or the game sets before it runs)
+//     are plain members and come across;
+//   - run-time state (what it finds, counts or builds while it runs:
+//     references into the tree, progress, handles) is declared Fresh<T> and
+//     starts again in the copy as in a new component;
+//   - events, value events and Subscriptions start with no listeners.
+// The copy is a fresh component, not yet created: its life steps run anew.
+// (A singleton marks nothing: its copy is a second one, which runs nothing.)
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/scene/Fresh.h"
 #include "engine/time/Routine.h"
 #include "engine/time/Timers.h"
 
@@ -62,9 +75,7 @@ public:
 
 protected:
     Component() = default;
-    // Copies (for Clone) keep the serialised fields of the derived class but
-    // none of the life state: the copy is a fresh, not yet created component.
-    Component(const Component& other) : enabled(other.enabled) {}
+    Component(const Component&) = default;              // for Clone: see the rule above
     Component& operator=(const Component&) = delete;
 
     // Singletons claim their slot before OnCreate; returning false makes the
@@ -75,12 +86,12 @@ protected:
 private:
     friend class Object;
     friend class Scene;
-    Object* owner = nullptr;
+    Fresh<Object*> owner{nullptr};
     std::unique_ptr<Component> (*cloner)(const Component&) = nullptr;
     bool enabled = true;
-    bool created = false;
-    bool shown = false;
-    bool started = false;
-    bool destroyed = false;
-    bool inert = false;  // a duplicate singleton
+    Fresh<bool> created{false};
+    Fresh<bool> shown{false};
+    Fresh<bool> started{false};
+    Fresh<bool> destroyed{false};
+    Fresh<bool> inert{false};  // a duplicate singleton
 };

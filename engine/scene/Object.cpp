@@ -116,7 +116,11 @@ std::unique_ptr<Object> Object::CloneTree() const {
     copy->rect = rect;
     for (auto& c : components) {
         if (c->destroyed || c->inert) continue;
-        std::unique_ptr<Component> cc = c->cloner ? c->cloner(*c) : nullptr;
+        std::unique_ptr<Component> cc;
+        if (c->cloner) {
+            CloneScope cloning;  // its Fresh members start afresh
+            cc = c->cloner(*c);
+        }
         if (!cc) {
             LOG_WARN("scene: component of \"{}\" cannot be copied; left out of the clone", Path());
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 // The rule for components the whole game shares: the first copy registers
 // itself in `instance`; a second one destroys its own object and leaves the
-// first untouched (it runs no life steps at all).
+// first untouched (it runs no life steps at all). A clone of its object is
+// such a second one, so a singleton needs no Fresh members.
 //
 //     class AudioManager : public Singleton<AudioManager> { ... };
 //     AudioManager::instance->Play("Click");
@@ -14,7 +15,7 @@ public:
 
 protected:
     Singleton() = default;
-    Singleton(const Singleton& other) : Component(other) {}
+    Singleton(const Singleton&) = default;
 
     bool ClaimInstance() override {
         if (instance && instance != this) return false;

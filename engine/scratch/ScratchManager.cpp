@@ -2,9 +2,6 @@
 
 #include "engine/scene/Object.h"
 
-ScratchManager::ScratchManager(const ScratchManager& other)
-    : Component(other), inputEnabled(other.inputEnabled), hasBrush(other.hasBrush), brush(other.brush) {}
-
 void ScratchManager::SetBrush(const ScratchBrush& b) {
     brush = b;
     hasBrush = true;
@@ -35,8 +32,6 @@ void ScratchManager::Rebind() {
 }
 
 void ScratchManager::OnCreate() { Rebind(); }
-
-EraseProgress::EraseProgress(const EraseProgress& other) : Component(other) {}
 
 void EraseProgress::SetSurface(ScratchSurface* s) {
     surfaceSubs.Clear();

@@ -15,9 +15,6 @@ class EraseProgress;
 
 class ScratchManager : public Component {
 public:
-    ScratchManager() = default;
-    ScratchManager(const ScratchManager& other);    // settings only: the copy finds its own surface
-
     bool InputEnabled() const { return inputEnabled; }
     void SetInputEnabled(bool on) { inputEnabled = on; }
     void SetBrush(const ScratchBrush& b);           // and hands it to the surface
@@ -35,15 +32,12 @@ private:
     bool inputEnabled = true;
     bool hasBrush = false;
     ScratchBrush brush;
-    ScratchSurface* card = nullptr;
-    EraseProgress* progress = nullptr;
+    Fresh<ScratchSurface*> card{nullptr};           // a copy finds its own surface
+    Fresh<EraseProgress*> progress{nullptr};
 };
 
 class EraseProgress : public Component {
 public:
-    EraseProgress() = default;
-    EraseProgress(const EraseProgress& other);      // the copy reports its own object's surface
-
     float GetProgress() const;                      // 0 untouched .. 1 fully erased; O(1)
     float RecomputeNow();                           // a full scan; the same value GetProgress gives
     ScratchSurface* Surface() const { return surface; }
@@ -55,6 +49,6 @@ public:
     void OnDestroy() override;
 
 private:
-    ScratchSurface* surface = nullptr;
+    Fresh<ScratchSurface*> surface{nullptr};        // a copy reports its own object's surface
     Subscriptions surfaceSubs;                      // the surface's progress, passed on; leaves with this reporter
 };

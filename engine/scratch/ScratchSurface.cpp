@@ -42,18 +42,6 @@ bool ClipSegment(Vec2& a, Vec2& b, float minX, float minY, float maxX, float max
 }
 }  // namespace
 
-ScratchSurface::ScratchSurface(const ScratchSurface& other)
-    : Component(other),
-      PressHandler(other),
-      DragHandler(other),
-      foil(other.foil),
-      coverSprite(other.coverSprite),
-      coverSize(other.coverSize),
-      pixelsPerUnit(other.pixelsPerUnit),
-      inputEnabled(other.inputEnabled),
-      brush(other.brush),
-      brushScale(other.brushScale) {}
-
 void ScratchSurface::SetBrush(const ScratchBrush& b) {
     if (b == brush) return;
     brush = b;

@@ -42,9 +42,6 @@ class ScratchSurface : public Component, public PressHandler, public DragHandler
 public:
     static constexpr uint8_t ERASED_BELOW = 128;   // alpha under which a covered pixel counts as erased
 
-    ScratchSurface() = default;
-    ScratchSurface(const ScratchSurface& other);   // settings only: the copy makes its own cover
-
     // Look and size of the cover (read by Reset).
     std::string foil = "silver";                    // "silver" or "gold": the procedural foil
     std::string coverSprite;                        // a sprite path to use as the cover instead (scaled to fit)
@@ -113,15 +110,16 @@ private:
     bool inputEnabled = true;
     ScratchBrush brush;
     Vec2 brushScale{1, 1};
-    std::shared_ptr<Pixels> cover;
-    int64_t covered = 0;
-    int64_t initiallyClear = 0;             // pixels below the threshold from the start
-    int64_t erased = 0;
-    std::vector<uint64_t> clearBlocks;      // one bit per block, wordsPerRow words a row: set when all its alphas are 0
-    int wordsPerRow = 0;
-    StampMask mask;
-    bool maskDirty = true;
-    bool hasLastStamp = false;
-    int lastStampX = 0, lastStampY = 0;
-    std::map<int, Vec2> pointers;           // last surface point of each pointer pressing here
+    // The cover and all that is counted on it: a copy makes its own.
+    Fresh<std::shared_ptr<Pixels>> cover;
+    Fresh<int64_t> covered{0};
+    Fresh<int64_t> initiallyClear{0};          // pixels below the threshold from the start
+    Fresh<int64_t> erased{0};
+    Fresh<std::vector<uint64_t>> clearBlocks;  // one bit per block, wordsPerRow words a row: set when all its alphas are 0
+    Fresh<int> wordsPerRow{0};
+    Fresh<StampMask> mask;
+    Fresh<bool> maskDirty{true};
+    Fresh<bool> hasLastStamp{false};
+    Fresh<int> lastStampX{0}, lastStampY{0};
+    Fresh<std::map<int, Vec2>> pointers;       // last surface point of each pointer pressing here
 };

@@ -19,8 +19,6 @@ Vec2 Round(Vec2 v) { return {std::round(v.x), std::round(v.y)}; }
 // fresh link with no tweens of its own.
 class TweenLink final : public Component {
 public:
-    TweenLink() = default;
-    TweenLink(const TweenLink& other) : Component(other) {}
     void OnDestroy() override {
         if (auto* system = TweenSystem::Find(GetScene())) system->Forget(*Owner());
     }

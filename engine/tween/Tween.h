@@ -131,7 +131,7 @@ private:
     void Finish(Running& r, bool callBack);
     void Forget(const Object& target);           // the object is being destroyed
 
-    std::vector<Running> tweens;
-    std::vector<Running> added;                  // started during this frame; join at the next tick
-    uint64_t hook = 0;
+    Fresh<std::vector<Running>> tweens;
+    Fresh<std::vector<Running>> added;           // started during this frame; join at the next tick
+    Fresh<uint64_t> hook{0};
 };

@@ -5,16 +5,6 @@
 #include "engine/scene/Object.h"
 #include "engine/tween/TweenTargets.h"
 
-TweenPlayer::TweenPlayer(const TweenPlayer& o)
-    : Component(o),
-      property(o.property),
-      to(o.to),
-      duration(o.duration),
-      delay(o.delay),
-      ease(o.ease),
-      loops(o.loops),
-      loopType(o.loopType) {}
-
 void TweenPlayer::Configure(const LayoutProps& p) {
     using P = TweenSystem::Property;
     property = p.Enum("property", property,

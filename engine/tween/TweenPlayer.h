@@ -16,9 +16,6 @@
 
 class TweenPlayer : public Component {
 public:
-    TweenPlayer() = default;
-    TweenPlayer(const TweenPlayer& other);   // settings only
-
     TweenSystem::Property property = TweenSystem::Property::Scale;
     Vec2 to{1, 1};
     float duration = 1;
@@ -34,6 +31,6 @@ public:
     void OnHide() override;
 
 private:
-    Tween tween;
-    Vec2 start{};
+    Fresh<Tween> tween;                      // a copy plays its own
+    Fresh<Vec2> start;
 };

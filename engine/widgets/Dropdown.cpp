@@ -57,11 +57,6 @@ void Dropdown::Configure(const LayoutProps& p) {
     SetValueWithoutNotify(p.Int("value", value));
 }
 
-Dropdown::Dropdown(const Dropdown& o)
-    : InputReceiver(o), Selectable(o), ClickHandler(o), options(o.options), captionPath(o.captionPath),
-      captionIconPath(o.captionIconPath), templatePath(o.templatePath), itemHeight(o.itemHeight),
-      maxVisibleItems(o.maxVisibleItems), value(o.value) {}
-
 void Dropdown::SetValue(int index) {
     const int before = value;
     SetValueWithoutNotify(index);

@@ -22,9 +22,6 @@ struct DropdownOption {
 
 class Dropdown : public Selectable, public ClickHandler {
 public:
-    Dropdown() = default;
-    Dropdown(const Dropdown& o);
-
     std::vector<DropdownOption> options;        // change freely, then RefreshShownValue
     std::string captionPath = "Label";
     std::string captionIconPath = "Icon";
@@ -59,6 +56,6 @@ private:
     Object* BuildDefaultTemplate(Object& parent) const;
     void Choose(int index);
     int value = 0;
-    Object* list = nullptr;
-    Object* blocker = nullptr;
+    Fresh<Object*> list{nullptr};                 // a copy starts closed
+    Fresh<Object*> blocker{nullptr};
 };

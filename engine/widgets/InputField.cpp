@@ -19,11 +19,6 @@ char32_t Upper(char32_t c) {
 }
 }  // namespace
 
-InputField::InputField(const InputField& o)
-    : InputReceiver(o), Selectable(o), ClickHandler(o), FocusHandler(o), contentType(o.contentType), lineType(o.lineType),
-      characterLimit(o.characterLimit), textPath(o.textPath), placeholderPath(o.placeholderPath),
-      caretBlinkRate(o.caretBlinkRate), text(o.text) {}
-
 void InputField::Configure(const LayoutProps& p) {
     Selectable::Configure(p);
     using CT = ContentType;
@@ -101,13 +96,13 @@ std::u32string InputField::Filtered(const std::string& value) const {
 void InputField::SetText(std::string value) {
     std::u32string out = Filtered(value);
     const int length = static_cast<int>(out.size());   // read before out is moved into the argument
-    Edit(std::move(out), std::min(caret, length));
+    Edit(std::move(out), std::min<int>(caret, length));
 }
 
 void InputField::SetTextWithoutNotify(std::string value) {
     const std::u32string out = Filtered(value);
     text = EncodeUtf8(out);
-    caret = std::min(caret, static_cast<int>(out.size()));
+    caret = std::min<int>(caret, static_cast<int>(out.size()));
     Refresh();
 }
 
@@ -158,7 +153,7 @@ void InputField::OnBlur() {
 void InputField::OnTextInput(std::string_view utf8) {
     if (!focused || !IsInteractable()) return;
     std::u32string cur = DecodeUtf8(text);
-    size_t at = static_cast<size_t>(std::clamp(caret, 0, static_cast<int>(cur.size())));
+    size_t at = static_cast<size_t>(std::clamp<int>(caret, 0, static_cast<int>(cur.size())));
     for (char32_t c : DecodeUtf8(utf8)) {
         if (c == U'\r') c = U'\n';
         if (characterLimit > 0 && static_cast<int>(cur.size()) >= characterLimit) break;
@@ -174,7 +169,7 @@ void InputField::OnKey(const KeyEvent& key) {
     if (!focused) return;
     std::u32string cur = DecodeUtf8(text);
     const int n = static_cast<int>(cur.size());
-    int at = std::clamp(caret, 0, n);
+    int at = std::clamp<int>(caret, 0, n);
     focusTime = Time().time;
     switch (key.key) {
     case Key::Backspace:

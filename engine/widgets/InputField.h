@@ -14,9 +14,6 @@ public:
     enum class ContentType { Standard, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin };
     enum class LineType { SingleLine, MultiLine };
 
-    InputField() = default;
-    InputField(const InputField& o);
-
     ContentType contentType = ContentType::Standard;
     LineType lineType = LineType::SingleLine;
     int characterLimit = 0;                      // 0: no limit; counted in characters
@@ -58,8 +55,8 @@ private:
     void Edit(std::u32string next, int nextCaret);
     void Refresh();                                 // writes the text children
     std::string text;
-    std::string editStart;                          // the text when focus came; Escape returns to it
-    int caret = 0;
-    bool focused = false;
-    double focusTime = 0;
+    Fresh<std::string> editStart;                   // the text when focus came; Escape returns to it
+    Fresh<int> caret{0};
+    Fresh<bool> focused{false};
+    Fresh<double> focusTime{0};
 };

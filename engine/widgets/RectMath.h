@@ -60,7 +60,7 @@ public:
     static Object* RootOf(const Object& o);                  // the canvas object above o, else the scene root
 
 private:
-    uint64_t hook = 0;
+    Fresh<uint64_t> hook{0};
 };
 
 // Where an object is, all at once: its local rectangle and its local->world

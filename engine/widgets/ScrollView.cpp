@@ -34,11 +34,6 @@ float RubberDelta(float over, float viewSize) {
 }
 }  // namespace
 
-ScrollView::ScrollView(const ScrollView& o)
-    : InputReceiver(o), Component(o), DragHandler(o), ScrollHandler(o), horizontal(o.horizontal), vertical(o.vertical),
-      movement(o.movement), elasticity(o.elasticity), inertia(o.inertia), decelerationRate(o.decelerationRate),
-      scrollSensitivity(o.scrollSensitivity), viewportPath(o.viewportPath), contentPath(o.contentPath) {}
-
 void ScrollView::Configure(const LayoutProps& p) {
     horizontal = p.Bool("horizontal", horizontal);
     vertical = p.Bool("vertical", vertical);

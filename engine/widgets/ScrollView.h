@@ -16,9 +16,6 @@ class ScrollView : public Component, public DragHandler, public ScrollHandler {
 public:
     enum class Movement { Unrestricted, Elastic, Clamped };
 
-    ScrollView() = default;
-    ScrollView(const ScrollView& o);
-
     bool horizontal = false;
     bool vertical = true;
     Movement movement = Movement::Elastic;
@@ -61,11 +58,12 @@ private:
     Vec2 PointerInViewport(Vec2 canvasPoint) const;
     Vec2 OffsetFor(Vec2 delta) const;             // OutOfBounds if the content moved by delta
     void Move(Vec2 position);                     // sets the content position (enabled axes only)
-    bool dragging = false;
-    Vec2 velocity;
-    Vec2 dragStartPointer;
-    Vec2 dragStartContent;
-    Vec2 prevPosition;
-    bool hasPrev = false;
-    bool wheelScrolled = false;
+    // A copy starts at rest.
+    Fresh<bool> dragging{false};
+    Fresh<Vec2> velocity;
+    Fresh<Vec2> dragStartPointer;
+    Fresh<Vec2> dragStartContent;
+    Fresh<Vec2> prevPosition;
+    Fresh<bool> hasPrev{false};
+    Fresh<bool> wheelScrolled{false};
 };

@@ -37,11 +37,9 @@ public:
 
 protected:
     Selectable() = default;
-    Selectable(const Selectable& o)
-        : InputReceiver(o), Component(o), PressHandler(o), normalColor(o.normalColor), pressedColor(o.pressedColor),
-          disabledColor(o.disabledColor), targetPath(o.targetPath), interactable(o.interactable) {}
+    Selectable(const Selectable&) = default;
 
 private:
     bool interactable = true;
-    bool pressed = false;
+    Fresh<bool> pressed{false};
 };

@@ -13,14 +13,13 @@ class InputField;
 class RegisterMyEmail : public Component {
 public:
     RegisterMyEmail() = default;
-    RegisterMyEmail(const RegisterMyEmail& other) : Component(other) {}
 
     static constexpr const char* MatchEmailPattern =
         R"(^[\w!#$%&'*+\-/=?\^_`{|}~]+(\.[\w!#$%&'*+\-/=?\^_`{|}~]+)*@((([\-\w]+\.)+[a-zA-Z]{2,4})|(([0-9]{1,3}\.){3}[0-9]{1,3}))\z)";
 
-    InputField* inputemail = nullptr;     // the address field
-    InputField* inputpassword = nullptr;  // the password field
-    Button* savebutton = nullptr;         // bound to ClickSave when the form first runs
+    Fresh<InputField*> inputemail{nullptr};     // the address field
+    Fresh<InputField*> inputpassword{nullptr};  // the password field
+    Fresh<Button*> savebutton{nullptr};         // bound to ClickSave when the form first runs
 
     void OnStart() override;              // binds ClickSave
 

@@ -16,18 +16,16 @@ class Text;
 class AutoScratch : public Component {
 public:
     AutoScratch() = default;
-    AutoScratch(const AutoScratch& other)
-        : Component(other), btnDefault(other.btnDefault), btnAutoScratch(other.btnAutoScratch) {}
 
-    Button* autoScratchBtn = nullptr;     // the button on this object
+    Fresh<Button*> autoScratchBtn{nullptr};                // the button on this object
     std::string btnDefault = "uiAtlas/Button_Grey";        // picture of the stopped look (tinted rose)
     std::string btnAutoScratch = "uiAtlas/Button_Violet";  // picture of the scratching and waiting looks
-    Text* autoScratchText = nullptr;      // the button's label (child "Text")
+    Fresh<Text*> autoScratchText{nullptr};                 // the button's label (child "Text")
 
     static constexpr int STATE_STOPPED = 1;
     static constexpr int STATE_AUTOSCRATCHING = 2;
     static constexpr int STATE_WAIT = 3;
-    int currentState = STATE_STOPPED;
+    Fresh<int> currentState{STATE_STOPPED};
 
     void Configure(const LayoutProps& p);  // "btnDefault", "btnAutoScratch": the two pictures
     void OnCreate() override;     // binds the button and label; subscribes to the hub; wires the press
@@ -42,6 +40,6 @@ public:
 
 private:
     void ShowLook();              // picture, tint and text of currentState
-    Image* buttonImage = nullptr;
+    Fresh<Image*> buttonImage{nullptr};
     Subscriptions subs;
 };

@@ -14,13 +14,12 @@ class Text;
 class CardIcon : public Component {
 public:
     CardIcon() = default;
-    CardIcon(const CardIcon& other) : Component(other) {}  // a clone binds its own children
 
     static constexpr const char* ICON_PATH = "Icon";          // child with the icon's Image
     static constexpr const char* VALUE_PATH = "PrizeValue";   // child with the value Text
 
-    Text* prizeValue = nullptr;   // the coin value of one copy at the current bet
-    Image* icon = nullptr;        // the icon picture
+    Fresh<Text*> prizeValue{nullptr};  // the coin value of one copy at the current bet
+    Fresh<Image*> icon{nullptr};       // the icon picture
 
     void OnCreate() override;     // binds prizeValue, icon and the fade group from this object's children
 
@@ -29,6 +28,6 @@ public:
     FadeGroup* Fade() const { return fade; }   // opacity of the whole icon
 
 private:
-    FadeGroup* fade = nullptr;
-    float valueFontSize = 0;                    // the layout's size, the largest a value is shown at
+    Fresh<FadeGroup*> fade{nullptr};
+    Fresh<float> valueFontSize{0};              // the layout's size, the largest a value is shown at
 };

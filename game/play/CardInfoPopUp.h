@@ -15,14 +15,13 @@ class Text;
 class CardInfoPopUp : public Component {
 public:
     CardInfoPopUp() = default;
-    CardInfoPopUp(const CardInfoPopUp& other) : Component(other) {}
 
     static constexpr int ROWS = 15;
 
-    std::vector<Image*> icons;             // row j's icon
-    std::vector<Text*> valuesTxT;          // row j's value
-    std::array<double, ROWS> values{};     // percent of the bet per icon
-    GameController* gameController = nullptr;
+    Fresh<std::vector<Image*>> icons;        // row j's icon
+    Fresh<std::vector<Text*>> valuesTxT;     // row j's value
+    Fresh<std::array<double, ROWS>> values;  // percent of the bet per icon
+    Fresh<GameController*> gameController{nullptr};
 
     void OnCreate() override;   // binds the rows
     void OnStart() override;    // Init

@@ -47,7 +47,6 @@ struct CardOutcome;
 class GameController : public Singleton<GameController> {
 public:
     GameController() = default;
-    GameController(const GameController& other) : Singleton(other) {}
 
     // Where the controller finds the screen's pieces, from its own object.
     struct Paths {

@@ -32,7 +32,6 @@ class Text;
 class JackpotAnimation : public Component, public AnimationEventReceiver {
 public:
     JackpotAnimation() = default;
-    JackpotAnimation(const JackpotAnimation& other) : Component(other) {}
 
     struct Paths {
         static constexpr const char* TITLE = "Panel/Title";
@@ -45,22 +44,22 @@ public:
     static constexpr int SLOW_DOWN = 30;      // the count at a checkpoint runs this many times slower
     static constexpr int COUNTDOWN = 5;       // seconds before the celebration closes by itself
 
-    double value = 0;                         // the amount to count up to
-    int level = 1;                            // 1..4
+    Fresh<double> value{0};                     // the amount to count up to
+    Fresh<int> level{1};                        // 1..4
     std::array<std::string, 4> levels = {"BIG WIN", "GREAT WIN", "SUPER WIN", "MEGA WIN"};
-    double currentvalue = 0;                  // the amount shown
-    double valuetoadd = 0;                    // added per frame
-    Text* valuetxt = nullptr;
-    int currentlevel = 0;                     // checkpoints passed
-    Animator* jackpotanimator = nullptr;      // states "Jack"1..4, "Jackout"1..4; bool "startidle"
-    Text* titlevalue = nullptr;
-    bool counting = false;
-    Button* closebtn = nullptr;
-    Text* warning = nullptr;
-    int sec = COUNTDOWN;
-    int currentsec = COUNTDOWN;
-    Object* jackpotanime = nullptr;           // the celebration's object (this component's)
-    GameController* gameController = nullptr;
+    Fresh<double> currentvalue{0};              // the amount shown
+    Fresh<double> valuetoadd{0};                // added per frame
+    Fresh<Text*> valuetxt{nullptr};
+    Fresh<int> currentlevel{0};                 // checkpoints passed
+    Fresh<Animator*> jackpotanimator{nullptr};  // states "Jack"1..4, "Jackout"1..4; bool "startidle"
+    Fresh<Text*> titlevalue{nullptr};
+    Fresh<bool> counting{false};
+    Fresh<Button*> closebtn{nullptr};
+    Fresh<Text*> warning{nullptr};
+    Fresh<int> sec{COUNTDOWN};
+    Fresh<int> currentsec{COUNTDOWN};
+    Fresh<Object*> jackpotanime{nullptr};       // the celebration's object (this component's)
+    Fresh<GameController*> gameController{nullptr};
 
     void Init(double _value, int _level);    // a new celebration: amount, level, countdown, buttons
     void EndIntro();                         // clip: the intro ended; the count starts
@@ -87,9 +86,9 @@ private:
     void WireSkip(bool on);
     void WireClose(bool on);
     bool PlayState(const std::string& state, float normalizedTime = 0);  // false (logged) without such a state
-    Button* ownButton = nullptr;             // the press anywhere on the celebration
-    Timers::Handle endHandle = 0;            // the pending EndAnimation
-    Timers::Handle warningHandle = 0;        // the repeated Updatewarning
+    Fresh<Button*> ownButton{nullptr};       // the press anywhere on the celebration
+    Fresh<Timers::Handle> endHandle{0};      // the pending EndAnimation
+    Fresh<Timers::Handle> warningHandle{0};  // the repeated Updatewarning
     Subscriptions skipSubs;                  // ownButton -> SkipAnimation, while wired
     Subscriptions closeSubs;                 // closebtn -> Click, while wired
 };

@@ -19,11 +19,9 @@ class LayoutProps;
 class PlayScreenLink : public Component {
 public:
     PlayScreenLink() = default;
-    PlayScreenLink(const PlayScreenLink& other)
-        : Component(other), nextPath(other.nextPath), typetransition(other.typetransition) {}
 
     std::string nextPath;                     // from the canvas; empty: no next screen
-    Object* next = nullptr;                   // resolved from nextPath
+    Fresh<Object*> next{nullptr};             // resolved from nextPath
     std::string typetransition = "INOUT";
 
     void Configure(const LayoutProps& p);     // "next", "typetransition"

@@ -24,10 +24,10 @@ void ScratchAnimation::OnFrame(float dt) {
     }
     if (currentScratchIndex < 0 || currentScratchIndex >= static_cast<int>(Scratches.size())) currentScratchIndex = 0;
     const Scratch& s = Scratches[static_cast<size_t>(currentScratchIndex)];
-    const float t = std::clamp(currentScratchProgress, 0.f, 1.f);
+    const float t = std::clamp<float>(currentScratchProgress, 0.f, 1.f);
     currentScratchProgress += dt * s.Speed;
     if (!previousPosition) previousPosition = s.PositionStart;
-    const float scale = Lerp(s.BrushScaleStart, s.BrushScaleEnd, std::clamp(currentScratchProgress, 0.f, 1.f));
+    const float scale = Lerp(s.BrushScaleStart, s.BrushScaleEnd, std::clamp<float>(currentScratchProgress, 0.f, 1.f));
     ScratchCard->SetBrushScale(Vec2{1, 1} * scale);
     const Vec2 position = s.PositionStart + (s.PositionEnd - s.PositionStart) * t;
     ScratchCard->EraseLine(*previousPosition, position);

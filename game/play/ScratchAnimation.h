@@ -26,17 +26,16 @@ struct Scratch {
 class ScratchAnimation : public Component {
 public:
     ScratchAnimation() = default;
-    ScratchAnimation(const ScratchAnimation& other) : Component(other), Scratches(other.Scratches) {}
 
-    ScratchSurface* ScratchCard = nullptr;        // the surface it draws on (this object's)
-    ::EraseProgress* EraseProgress = nullptr;     // that surface's progress reporter; may be absent
+    Fresh<ScratchSurface*> ScratchCard{nullptr};  // the surface it draws on (this object's)
+    Fresh<::EraseProgress*> EraseProgress{nullptr};  // that surface's progress reporter; may be absent
     std::vector<Scratch> Scratches;               // the script, played in order
-    bool IsActive = false;                        // the script is playing
-    bool IsComplete = false;                      // the script has reached its end
-    int currentScratchIndex = 0;                  // the stroke being drawn
-    float currentScratchProgress = 0;             // how far along it: 0..1 and a little beyond
-    bool isFirstFrame = true;
-    std::optional<Vec2> previousPosition;         // end of the last segment drawn
+    Fresh<bool> IsActive{false};                  // the script is playing
+    Fresh<bool> IsComplete{false};                // the script has reached its end
+    Fresh<int> currentScratchIndex{0};            // the stroke being drawn
+    Fresh<float> currentScratchProgress{0};       // how far along it: 0..1 and a little beyond
+    Fresh<bool> isFirstFrame{true};
+    Fresh<std::optional<Vec2>> previousPosition;  // end of the last segment drawn
 
     void OnCreate() override;        // binds the surface and reporter; subscribes ResetFlags to OnStartNewGame
     void OnDestroy() override;       // leaves the hub

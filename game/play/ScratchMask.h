@@ -16,15 +16,14 @@ struct RectTransform;
 class ScratchMask : public Component {
 public:
     ScratchMask() = default;
-    ScratchMask(const ScratchMask& other) : Component(other), scratchRadius(other.scratchRadius) {}
 
     int scratchRadius = 10;                    // disc radius in texture pixels
-    std::shared_ptr<Pixels> maskTexutre;       // the cover, shown by `image`
-    RectTransform* rectTransform = nullptr;    // this object's rectangle
-    Image* image = nullptr;                    // the Image on this object that shows the cover
-    Signal<void(), ScratchMask> OnScratch;     // raised after a Scratch that changed a pixel
-    int width = 0;                             // texture size: the rectangle's, truncated
-    int height = 0;
+    Fresh<std::shared_ptr<Pixels>> maskTexutre;    // the cover, shown by `image`
+    Fresh<RectTransform*> rectTransform{nullptr};  // this object's rectangle
+    Fresh<Image*> image{nullptr};                  // the Image on this object that shows the cover
+    Signal<void(), ScratchMask> OnScratch;         // raised after a Scratch that changed a pixel
+    Fresh<int> width{0};                           // texture size: the rectangle's, truncated
+    Fresh<int> height{0};
 
     void OnCreate() override;                  // sizes the texture from the rectangle, then Reset
     void Reset();                              // a fresh, fully opaque black texture

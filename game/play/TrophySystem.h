@@ -19,7 +19,6 @@ class GameController;
 class TrophySystem : public Component {
 public:
     TrophySystem() = default;
-    TrophySystem(const TrophySystem& other) : Component(other) {}
 
     struct Paths {
         static constexpr const char* POPUP = "TrophyPopUp";
@@ -28,16 +27,16 @@ public:
     };
 
     int trophyChanceBase = 10;          // the chance after a drop
-    int trophyChance = 10;              // percent, at most 100
-    bool trophyCoolDown = false;        // a drop happened recently: none possible
-    bool isPlaying = false;             // the pop-up is showing
-    int coolDownTime = 0;               // seconds: 60 or 120, drawn when created and at each drop
-    float timeRemaining = 0;            // of the cool-down
+    Fresh<int> trophyChance{10};        // percent, at most 100
+    Fresh<bool> trophyCoolDown{false};  // a drop happened recently: none possible
+    Fresh<bool> isPlaying{false};       // the pop-up is showing
+    Fresh<int> coolDownTime{0};         // seconds: 60 or 120, drawn when created and at each drop
+    Fresh<float> timeRemaining{0};      // of the cool-down
     int increaseChanceTime = 30;        // seconds between two growth steps
-    float timeRemainingChance = 30;     // until the next growth step
-    Object* trophyAnimation = nullptr;              // the trophy pop-up
-    Object* trophyAnimationAutoScratch = nullptr;   // the short animation used while auto-scratching
-    GameController* gameController = nullptr;
+    Fresh<float> timeRemainingChance{30};  // until the next growth step
+    Fresh<Object*> trophyAnimation{nullptr};  // the trophy pop-up
+    Fresh<Object*> trophyAnimationAutoScratch{nullptr};  // the short animation used while auto-scratching
+    Fresh<GameController*> gameController{nullptr};
 
     static constexpr int CHANCE_STEP = 10;
     static constexpr int CHANCE_MAX = 100;

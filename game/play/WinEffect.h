@@ -9,7 +9,6 @@ class LayoutProps;
 class WinEffect : public Component {
 public:
     WinEffect() = default;
-    WinEffect(const WinEffect& other) = default;
 
     float popSeconds = 0.3f;     // grow from popScale to full size
     float popScale = 0.6f;

@@ -21,7 +21,6 @@ class LevelUpScreen;
 class LevelUpController : public Singleton<LevelUpController>, public LevelRules {
 public:
     LevelUpController() = default;
-    LevelUpController(const LevelUpController& other) : Singleton(other) {}
 
     // LevelUpController::instance: the level rules of this run. The five
     // parameters of LevelRules are set to its fixed numbers when created,

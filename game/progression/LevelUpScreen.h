@@ -20,7 +20,6 @@ class Text;
 class LevelUpScreen : public Component {
 public:
     LevelUpScreen() = default;
-    LevelUpScreen(const LevelUpScreen& other) : Component(other) {}
 
     struct Paths {
         static constexpr const char* LEVEL_VALUE = "Panel/Level/Value";
@@ -30,11 +29,11 @@ public:
         static constexpr const char* ANIMATION = "LevelUpAnimation";   // a sibling of the screen
     };
 
-    Text* levelValueTxt = nullptr;                          // the level just reached
-    Object* rewardContainer = nullptr;                      // parent of the reward rows
-    Object* rowTemplate = nullptr;
-    std::array<Object*, RewardRows::MAX_ROWS> rewards{};    // the rows, emptied on every refresh
-    Object* levelUpAnimation = nullptr;                     // the small animation used while auto-scratching
+    Fresh<Text*> levelValueTxt{nullptr};                         // the level just reached
+    Fresh<Object*> rewardContainer{nullptr};                     // parent of the reward rows
+    Fresh<Object*> rowTemplate{nullptr};
+    Fresh<std::array<Object*, RewardRows::MAX_ROWS>> rewards{};  // the rows, emptied on every refresh
+    Fresh<Object*> levelUpAnimation{nullptr};                    // the small animation used while auto-scratching
 
     void PlayLevelUpAnimation();   // from LevelUpController.ShowLevelUpScreen
     void UpdateRewards();          // the rows of the level reached: RewardCalcCurrentLevel at `level`

@@ -17,7 +17,6 @@ class Text;
 class NextLevelReward : public Component {
 public:
     NextLevelReward() = default;
-    NextLevelReward(const NextLevelReward& other) : Component(other) {}
 
     struct Paths {
         static constexpr const char* NEXT_LEVEL = "Level/Value";
@@ -28,13 +27,13 @@ public:
     static constexpr float FADE_SECONDS = 0.2f;
     static constexpr float ICON_SCALE = 0.5f;   // the forecast's icons are half their picture's size
 
-    int nextLevel = 1;                                      // always level + 1
-    bool isShowingToolTip = false;
-    Text* nextLevelTxt = nullptr;
-    Object* rowTemplate = nullptr;
-    Object* rewardContainer = nullptr;
-    std::array<Object*, RewardRows::MAX_ROWS> rewards{};
-    Object* tooltipBox = nullptr;
+    Fresh<int> nextLevel{1};                                // always level + 1
+    Fresh<bool> isShowingToolTip{false};
+    Fresh<Text*> nextLevelTxt{nullptr};
+    Fresh<Object*> rowTemplate{nullptr};
+    Fresh<Object*> rewardContainer{nullptr};
+    Fresh<std::array<Object*, RewardRows::MAX_ROWS>> rewards{};
+    Fresh<Object*> tooltipBox{nullptr};
 
     void UpdateLevel();      // on OnLevelUp: nextLevel, its text, the rows
     void UpdateRewards();

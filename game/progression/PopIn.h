@@ -14,7 +14,6 @@ class LayoutProps;
 class PopIn : public Component {
 public:
     PopIn() = default;
-    PopIn(const PopIn& other) = default;
 
     std::string target = "Panel";   // child that grows
     std::string dim = "Dim";        // child that fades in ("" for none)
@@ -27,5 +26,5 @@ public:
     void OnHide() override;                 // an unfinished grow ends at full size
 
 private:
-    float dimAlpha = 1;
+    Fresh<float> dimAlpha{1};
 };

@@ -24,7 +24,6 @@ class Text;
 class TopMenu : public Component {
 public:
     TopMenu() = default;
-    TopMenu(const TopMenu& other) : Component(other) {}
 
     struct Paths {
         static constexpr const char* LEVEL = "Level/Value";
@@ -39,15 +38,15 @@ public:
     static constexpr const char* COUNTING_COINS = "COINS";
     static constexpr const char* COUNTING_GEMS = "GEM";
 
-    LevelUpController* levelUpController = nullptr;
-    Text* lv = nullptr;
-    Text* coins = nullptr;
-    Text* gems = nullptr;
-    Slider* lvslider = nullptr;
-    std::string updatexp, updatecoin, updategem;   // count-up flags: "COINS" / "GEM" while counting
-    double xp = 0, xptoadd = 0;
-    double coin = 0, cointoadd = 0;                // shown value, step per frame
-    double gem = 0, gemtoadd = 0;
+    Fresh<LevelUpController*> levelUpController{nullptr};
+    Fresh<Text*> lv{nullptr};
+    Fresh<Text*> coins{nullptr};
+    Fresh<Text*> gems{nullptr};
+    Fresh<Slider*> lvslider{nullptr};
+    Fresh<std::string> updatexp, updatecoin, updategem;  // count-up flags: "COINS" / "GEM" while counting
+    Fresh<double> xp{0}, xptoadd{0};
+    Fresh<double> coin{0}, cointoadd{0};                 // shown value, step per frame
+    Fresh<double> gem{0}, gemtoadd{0};
 
     // The balance as shown: nearest whole number (ties to even), plain
     // digits without grouping, then one space.
@@ -73,7 +72,7 @@ private:
     // One frame of one count-up; false once it has ended.
     static bool Step(double& shown, double step, double balance, std::string& flag);
     static double Shown(const Text* text, double fallback);
-    Object* balanceRow = nullptr;
-    Tween xpTween;
+    Fresh<Object*> balanceRow{nullptr};
+    Fresh<Tween> xpTween;
     Subscriptions subs;
 };

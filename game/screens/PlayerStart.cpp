@@ -26,7 +26,7 @@ public:
         : canvas(canvas_), options(std::move(options_)), assetsDir(std::move(assetsDir_)) {}
     AccountStart(const AccountStart&) = delete;
 
-    Text* status = nullptr;  // the loading line
+    Fresh<Text*> status{nullptr};  // the loading line
 
     void InitializedPurchasing() override { AuthManager::instance->GameSetupRealTime(); }
 

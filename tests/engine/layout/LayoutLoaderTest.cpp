@@ -130,8 +130,9 @@ TEST_F(LoaderTest, RegisteredComponentsAreConfiguredAndCreatedBeforeAnyIsShown) 
 }
 
 // Each widget given every key of its own, each away from its default: the
-// values land where the widget keeps them (the base's keys included).
-TEST_F(LoaderTest, EachWidgetReadsEveryKeyItTakes) {
+// values land where the widget keeps them (the base's keys included), and a
+// clone of it keeps every one of them.
+TEST_F(LoaderTest, EachWidgetReadsEveryKeyItTakesAndItsClonesKeepThem) {
     const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, grey{0.5f, 0.5f, 0.5f, 0.5f};
     const char* selectable = R"("interactable": false, "normalColor": [1, 0, 0, 1], "pressedColor": [0, 1, 0, 1],
                                 "disabledColor": [0, 0, 1, 1], "target": "Look")";
@@ -280,6 +281,7 @@ TEST_F(LoaderTest, EachWidgetReadsEveryKeyItTakes) {
         ASSERT_TRUE(r) << r.error;
         SCOPED_TRACE(component);
         check(*r.root);
+        check(*r.root->Clone());
     }
 }
 
