@@ -16,12 +16,11 @@ public:
     enum class Area { Main, Prize };   // the area whose script it follows
 
     explicit ScratchAnimationFeedback(Area area = Area::Main) : area(area) {}
-    ScratchAnimationFeedback(const ScratchAnimationFeedback& other) : Component(other), area(other.area) {}
 
     const Area area;                  // set by the layout type that made it; clones keep it
 
-    ScratchAnimation* scratchAnimation = nullptr;       // the main area's player
-    ScratchAnimation* prizeScratchAnimation = nullptr;  // the prize area's player
+    Fresh<ScratchAnimation*> scratchAnimation{nullptr};       // the main area's player
+    Fresh<ScratchAnimation*> prizeScratchAnimation{nullptr};  // the prize area's player
 
     void OnStart() override;          // binds the players of the card in play; subscribes ResetPlayingAnimation
     void OnDestroy() override;

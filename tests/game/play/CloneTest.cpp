@@ -21,6 +21,7 @@
 #include "game/play/JackpotAnimation.h"
 #include "game/play/PlayScreenLink.h"
 #include "game/play/ScratchAnimation.h"
+#include "game/play/ScratchAnimationFeedback.h"
 #include "game/play/ScratchMask.h"
 #include "game/play/TrophySystem.h"
 #include "game/play/WinEffect.h"
@@ -47,6 +48,7 @@ TEST(GameClones, EachKindTakesItsSettingsButNoneOfItsRunTimeState) {
     Button* button = root->AddComponent<Button>();
     Image* image = root->AddComponent<Image>();
     ScratchSurface* surface = root->AddComponent<ScratchSurface>();
+    root->AddComponent<ScratchAnimation>();
 
     struct Case {
         const char* kind;
@@ -76,6 +78,18 @@ TEST(GameClones, EachKindTakesItsSettingsButNoneOfItsRunTimeState) {
              EXPECT_EQ(a.currentScratchProgress, 0);
              EXPECT_TRUE(a.isFirstFrame);
              EXPECT_FALSE(a.previousPosition.has_value());
+         }},
+        {"ScratchAnimationFeedback",
+         [&](Object& o) {
+             auto* f = o.AddComponent<ScratchAnimationFeedback>(ScratchAnimationFeedback::Area::Prize);
+             f->scratchAnimation = root->GetComponent<ScratchAnimation>();
+             f->prizeScratchAnimation = f->scratchAnimation;
+         },
+         [](Object& copy) {
+             const ScratchAnimationFeedback& f = Of<ScratchAnimationFeedback>(copy);
+             EXPECT_EQ(f.area, ScratchAnimationFeedback::Area::Prize);
+             EXPECT_EQ(f.scratchAnimation, nullptr);
+             EXPECT_EQ(f.prizeScratchAnimation, nullptr);
          }},
         {"AutoScratch",
          [&](Object& o) {
