@@ -1,5 +1,6 @@
 #include "engine/widgets/FadeGroup.h"
 
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Selectable.h"

@@ -6,8 +6,8 @@
 // pass through as well.
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/LayoutProps.h"
 
+class LayoutProps;
 class Object;
 
 class FadeGroup : public Component {

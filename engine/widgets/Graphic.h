@@ -4,7 +4,8 @@
 // colour is color * tint * the FadeGroup alpha above it.
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/LayoutProps.h"
+
+class LayoutProps;
 
 class Graphic : public Component {
 public:

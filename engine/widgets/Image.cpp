@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 
 void Image::Configure(const LayoutProps& p) {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/scene/LayoutProps.h"
 
+class LayoutProps;
 class Object;
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/LayoutGroup.h"

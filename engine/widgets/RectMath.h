@@ -11,8 +11,8 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/LayoutProps.h"
 
+class LayoutProps;
 class Object;
 
 struct Rect {

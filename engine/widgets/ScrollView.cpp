@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 
 namespace {

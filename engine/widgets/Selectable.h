@@ -9,9 +9,9 @@
 #include "engine/core/Math.h"
 #include "engine/input/PointerHandler.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/LayoutProps.h"
 
 class Graphic;
+class LayoutProps;
 
 class Selectable : public Component, public PressHandler {
 public:

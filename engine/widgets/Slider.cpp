@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/RectMath.h"
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/scene/LayoutProps.h"
+
 namespace {
 Text::Measurer& InstalledMeasurer() {
     static Text::Measurer m;
