@@ -238,11 +238,26 @@ void Loop::TakeMailbox() {
     for (auto& [id, response] : answers) Deliver(id, std::move(response));
 }
 
+// Answers given on this thread, and the connections they free to go on
+// with their next request, taken in turns until neither is left: a client
+// that pipelines thousands of requests is served by this loop, never by
+// one call inside another.
 void Loop::DeliverReady() {
-    while (!ready.empty()) {
+    while (!ready.empty() || !resumable.empty()) {
         auto answers = std::move(ready);
         ready.clear();
         for (auto& [id, response] : answers) Deliver(id, std::move(response));
+        auto waiting = std::move(resumable);
+        resumable.clear();
+        for (const std::uint64_t id : waiting) {
+            const auto found = connections.find(id);
+            if (found == connections.end()) continue;
+            Connection& connection = *found->second;
+            if (connection.readPaused)
+                ReadFrom(connection);
+            else
+                Process(connection);  // a pipelined request may be waiting
+        }
     }
 }
 
@@ -341,7 +356,7 @@ void Loop::Refuse(Connection& connection, int status, const char* why, bool usab
     connection.started = SteadyClock::now();
     connection.state = Connection::State::Handling;
     ++outstanding;
-    Deliver(connection.id, shared.Error(status));
+    ready.emplace_back(connection.id, shared.Error(status));
 }
 
 void Loop::Dispatch(Connection& connection, Request request) {
@@ -390,11 +405,7 @@ void Loop::Deliver(std::uint64_t id, Response response) {
     connection.lastActive = SteadyClock::now();
     if (!connection.keepAlive) connection.closeAfterSend = true;
     Flush(connection);
-    if (!connections.count(id)) return;
-    if (connection.readPaused)
-        ReadFrom(connection);
-    else
-        Process(connection);  // a pipelined request may be waiting
+    if (connections.count(id)) resumable.push_back(id);
 }
 
 void Loop::Flush(Connection& connection) {

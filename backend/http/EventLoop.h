@@ -7,6 +7,9 @@
 // whole request to the server (Shared::Serve) with a Reply, and sends the
 // answers of a connection back in the order its requests came. The first
 // loop also accepts, and deals new connections round robin over all loops.
+// An answer never leads straight into the next request of its connection:
+// the connection is queued and the loop takes it up again (DeliverReady), so
+// any number of pipelined requests costs no stack.
 // Everything of a loop runs on its own thread except Post, Adopt and Wake,
 // which any thread may call; another thread's answer reaches the loop
 // through its mailbox and an eventfd.
@@ -128,6 +131,7 @@ private:
     std::vector<int> arrivals;                                // connections handed over by the accepting loop
     bool wakePending = false;
     std::vector<std::pair<std::uint64_t, Response>> ready;  // answers given on this loop's own thread
+    std::vector<std::uint64_t> resumable;                   // connections answered since, free to read their next request
 
     static thread_local Loop* current;
 };

@@ -154,6 +154,35 @@ TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrderOnOneConnection) {
     EXPECT_EQ(client.Next().body, "c||-");
 }
 
+TEST_F(HttpServerTest, ThousandsOfPipelinedRequestsAreWorkedThroughOneAfterAnother) {
+    // The loop itself refuses a body over the limit, so nothing but the loop
+    // stands between one answer and the next request.
+    Options options;
+    options.maxBodyBytes = 10;
+    Start(options);
+    RawClient client(port);
+    // A held request first, so the rest piles up unread (a megabyte of it)
+    // and is all there at once when the held answer goes out.
+    ASSERT_TRUE(client.Send("GET /later HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return Held() == 1; }, 10));
+    constexpr int COUNT = 20000;
+    std::string many;
+    for (int i = 0; i < COUNT; ++i) many += Post("/echo", "12345678901");
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = client.Send(many); });
+    EXPECT_TRUE(WaitUntil([&] { return sent.load(); }, 10)) << "the server stopped reading";
+    Answer(0, "held");
+    EXPECT_EQ(client.Next().body, "held");
+    for (int i = 0; i < COUNT; ++i) {
+        const int status = client.Next().status;
+        if (status != 413) {
+            ADD_FAILURE() << "answer " << i << " is " << status;
+            break;
+        }
+    }
+    sender.join();
+}
+
 TEST_F(HttpServerTest, ARequestArrivingByteByByteIsReadWhole) {
     Start();
     RawClient client(port);
