@@ -2,8 +2,8 @@
 //   Setting up, and the calls of other threads: Loop, Listen, Post, Adopt, Wake
 //   The loop's thread: Run, Accept, Add, TakeMailbox, DeliverReady
 //   Reading and framing requests: ReadFrom, Process, Refuse, Dispatch
-//   Answering: Deliver, Flush
-//   Closing: Close, CloseIdle, CloseWaiting
+//   Answering: Deliver, Queue, Flush
+//   Closing: Close, CloseIdle, CloseWaiting, OutputFull, Now
 //   Reply: how an answer gets back to its loop
 #include "backend/http/EventLoop.h"
 
@@ -125,7 +125,7 @@ void Loop::Run() {
     pthread_setname_np(pthread_self(), "http-loop");
     current = this;
     epoll_event events[256];
-    auto lastSweep = SteadyClock::now();
+    auto lastSweep = Now();
     while (true) {
         const int count = epoll_wait(epollFd, events, 256, listenAgainAt ? 50 : 1000);
         if (count < 0 && errno != EINTR) {
@@ -151,12 +151,12 @@ void Loop::Run() {
             }
             DeliverReady();
         }
-        const auto now = SteadyClock::now();
+        const auto now = Now();
         if (now - lastSweep >= std::chrono::seconds(1)) {
             lastSweep = now;
             CloseIdle(now);
         }
-        if (listenAgainAt && now >= *listenAgainAt && !shared.stopping.load()) {
+        if (listenAgainAt && SteadyClock::now() >= *listenAgainAt && !shared.stopping.load()) {
             listenAgainAt.reset();
             Listen(shared.listenFd);
         }
@@ -205,7 +205,7 @@ void Loop::Add(int fd) {
     auto connection = std::make_unique<Connection>();
     connection->id = nextId++;
     connection->fd = fd;
-    connection->lastActive = SteadyClock::now();
+    connection->lastActive = Now();
     epoll_event event{};
     // Edge-triggered: every read and write goes until the socket would
     // block, so a connection never needs its interest changed.
@@ -265,7 +265,8 @@ void Loop::DeliverReady() {
 
 void Loop::ReadFrom(Connection& connection) {
     while (true) {
-        if (connection.state == Connection::State::Handling && connection.in.size() >= MAX_WAITING_INPUT) {
+        if ((connection.state == Connection::State::Handling || OutputFull(connection)) &&
+            connection.in.size() >= MAX_WAITING_INPUT) {
             connection.readPaused = true;
             return;
         }
@@ -273,7 +274,7 @@ void Loop::ReadFrom(Connection& connection) {
         const ssize_t got = ::recv(connection.fd, readBuffer.get(), READ_CHUNK, 0);
         if (got > 0) {
             connection.in.append(readBuffer.get(), static_cast<std::size_t>(got));
-            connection.lastActive = SteadyClock::now();
+            connection.lastActive = Now();
             if (static_cast<std::size_t>(got) < READ_CHUNK) {
                 // A short read emptied the socket; the next data raises a new edge.
                 connection.readPaused = false;
@@ -307,6 +308,7 @@ void Loop::Process(Connection& connection) {
             continue;
         }
         if (connection.state != Connection::State::Reading || connection.closeAfterSend) return;
+        if (OutputFull(connection)) return;  // Flush takes the connection up again once the client has read
         std::string& in = connection.in;
         if (in.empty()) return;
         const HeadEnd end = FindHead(in, connection.scanned, shared.options);
@@ -330,7 +332,7 @@ void Loop::Process(Connection& connection) {
         if (in.size() < head.headBytes + head.bodyBytes) {
             if (head.expectsContinue && !connection.continueSent) {
                 connection.continueSent = true;
-                connection.out += "HTTP/1.1 100 Continue\r\n\r\n";
+                Queue(connection, "HTTP/1.1 100 Continue\r\n\r\n");
                 Flush(connection);
             }
             return;  // the head is whole (FindHead keeps its place); wait for the body
@@ -353,7 +355,7 @@ void Loop::Refuse(Connection& connection, int status, const char* why, bool usab
         connection.keepAlive = false;
         connection.in.clear();
     }
-    connection.started = SteadyClock::now();
+    connection.started = Now();
     connection.state = Connection::State::Handling;
     ++outstanding;
     ready.emplace_back(connection.id, shared.Error(status));
@@ -361,7 +363,7 @@ void Loop::Refuse(Connection& connection, int status, const char* why, bool usab
 
 void Loop::Dispatch(Connection& connection, Request request) {
     connection.state = Connection::State::Handling;
-    connection.started = SteadyClock::now();
+    connection.started = Now();
     ++outstanding;
     shared.Serve(std::move(request), Reply(this, connection.id));
 }
@@ -376,12 +378,7 @@ void Loop::Deliver(std::uint64_t id, Response response) {
     if (connection.state != Connection::State::Handling) return;
     if (shared.stopping.load()) connection.keepAlive = false;
 
-    std::string& out = connection.out;
-    if (connection.sent == out.size()) {
-        out.clear();
-        connection.sent = 0;
-    }
-    out += "HTTP/1.1 ";
+    std::string out = "HTTP/1.1 ";
     out += std::to_string(response.status);
     out += ' ';
     out += Reason(response.status);
@@ -394,33 +391,50 @@ void Loop::Deliver(std::uint64_t id, Response response) {
     else if (connection.http10)
         out += "\r\nConnection: keep-alive";
     out += "\r\n\r\n";
-    out += response.body;
+    Queue(connection, out);
+    Queue(connection, response.body);
 
     if (shared.log) {
         const auto took =
-            std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - connection.started);
+            std::chrono::duration_cast<std::chrono::microseconds>(Now() - connection.started);
         shared.log(connection.method, connection.path, response.status, took);
     }
     connection.state = Connection::State::Reading;
-    connection.lastActive = SteadyClock::now();
+    connection.lastActive = Now();
     if (!connection.keepAlive) connection.closeAfterSend = true;
     Flush(connection);
     if (connections.count(id)) resumable.push_back(id);
 }
 
+void Loop::Queue(Connection& connection, std::string_view bytes) {
+    if (connection.sent == connection.out.size()) {
+        connection.out.clear();
+        connection.sent = 0;
+        connection.lastSent = Now();  // the client's time to take it starts now
+    }
+    connection.out += bytes;
+}
+
 void Loop::Flush(Connection& connection) {
+    const bool wasFull = OutputFull(connection);
     while (connection.sent < connection.out.size()) {
         const ssize_t wrote = ::send(connection.fd, connection.out.data() + connection.sent,
                                      connection.out.size() - connection.sent, MSG_NOSIGNAL);
         if (wrote > 0) {
             connection.sent += static_cast<std::size_t>(wrote);
+            connection.lastSent = Now();
             continue;
         }
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // EPOLLOUT resumes it
+        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // EPOLLOUT resumes it; the next request waits while too much is unsent.
+            if (wasFull && !OutputFull(connection)) resumable.push_back(connection.id);
+            return;
+        }
         Close(connection);
         return;
     }
+    if (wasFull) resumable.push_back(connection.id);
     connection.out.clear();
     if (connection.out.capacity() > MAX_WAITING_INPUT)
         std::string().swap(connection.out);  // so does a large answer's
@@ -442,15 +456,34 @@ void Loop::Close(Connection& connection) {
 }
 
 void Loop::CloseIdle(SteadyClock::time_point now) {
-    const auto limit = std::chrono::seconds(shared.options.keepAliveSeconds);
-    std::vector<Connection*> idle;
+    const auto idleLimit = std::chrono::seconds(shared.options.keepAliveSeconds);
+    const auto stallLimit = std::chrono::seconds(shared.options.stalledSendSeconds);
+    std::vector<Connection*> idle, stalled;
     for (auto& [id, connection] : connections) {
-        if (connection->state != Connection::State::Handling && connection->sent == connection->out.size() &&
-            now - connection->lastActive >= limit) {
+        if (connection->sent < connection->out.size()) {
+            if (now - connection->lastSent >= stallLimit) stalled.push_back(connection.get());
+        } else if (connection->state != Connection::State::Handling && now - connection->lastActive >= idleLimit) {
             idle.push_back(connection.get());
         }
     }
     for (Connection* connection : idle) Close(*connection);
+    for (Connection* connection : stalled) {
+        // A reset, not a close: the kernel would otherwise go on offering the
+        // unread answers to a client that takes none.
+        spdlog::debug("http: dropped a connection that read none of its answers for {} s",
+                      shared.options.stalledSendSeconds);
+        const linger reset{1, 0};
+        setsockopt(connection->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        Close(*connection);
+    }
+}
+
+bool Loop::OutputFull(const Connection& connection) const {
+    return connection.out.size() - connection.sent > shared.options.maxUnsentBytes;
+}
+
+Loop::SteadyClock::time_point Loop::Now() const {
+    return shared.options.clock ? shared.options.clock() : SteadyClock::now();
 }
 
 // Stopping: every connection without a request in hand or an answer on its

@@ -97,7 +97,8 @@ private:
         bool http10 = false;
         bool closeAfterSend = false;
         bool continueSent = false;
-        SteadyClock::time_point lastActive;
+        SteadyClock::time_point lastActive;  // the last request bytes or answer; for closing idle connections
+        SteadyClock::time_point lastSent;    // answers began to wait, or the client last took some of them
         SteadyClock::time_point started;
         std::string method, path;  // of the request in hand, for the log
     };
@@ -111,10 +112,13 @@ private:
     void Refuse(Connection& connection, int status, const char* why, bool usable);
     void Dispatch(Connection& connection, Request request);
     void Deliver(std::uint64_t id, Response response);
+    void Queue(Connection& connection, std::string_view bytes);  // appends to the unsent output
     void Flush(Connection& connection);
     void Close(Connection& connection);
     void CloseIdle(SteadyClock::time_point now);
     void CloseWaiting();
+    bool OutputFull(const Connection& connection) const;  // so much is unsent that the next request must wait
+    SteadyClock::time_point Now() const;                   // the server's clock (Options::clock)
 
     Server::Shared& shared;
     int epollFd = -1;

@@ -164,6 +164,10 @@ void Server::Run() {
     shared->listenFd = -1;
 }
 
+void Server::CheckTimeouts() {
+    for (auto& loop : shared->loops) loop->Wake();
+}
+
 void Server::Stop() {
     shared->stopping = true;
     for (auto& loop : shared->loops) loop->Wake();

@@ -62,6 +62,17 @@ struct Options : HeadLimits {
     std::size_t loops = 4;     // event loops, each a thread owning its connections
     std::size_t workers = 32;  // threads for handlers that block
     int keepAliveSeconds = 5;  // an idle connection (or one stuck mid-request) is closed after this
+    // Answers waiting for a client that does not read: past this many bytes
+    // its next request is left unread, so one connection holds at most one
+    // answer and this much beside it (1 MB: hundreds of the game's answers,
+    // yet a thousand stalled clients cost no more than 1 GB).
+    std::size_t maxUnsentBytes = 1024 * 1024;
+    // A connection whose unsent answers the client has not taken for this
+    // long is reset; well past a slow phone's stall, short of pinning memory.
+    int stalledSendSeconds = 30;
+    // The time every deadline above is measured by; unset, the steady clock.
+    // Tests drive it by hand and call Server::CheckTimeouts.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class Server {
@@ -93,6 +104,7 @@ public:
                   // answered and sent
     void Stop();  // any thread: stop accepting, close idle connections, let
                   // running requests finish
+    void CheckTimeouts();  // any thread: each loop checks its deadlines now, not at its next second
 
     struct Shared;
 

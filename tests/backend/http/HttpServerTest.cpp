@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,10 +28,13 @@ struct Answer {
 // A blocking socket with a read timeout, so a missing answer fails the test instead of hanging it.
 class RawClient {
 public:
-    explicit RawClient(int port) {
+    // receiveBuffer: when set, the socket takes no more than about this much
+    // before the client reads, so a server's unsent answers stay with it.
+    explicit RawClient(int port, int receiveBuffer = 0) {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         timeval timeout{10, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
@@ -71,6 +75,10 @@ public:
     }
 
     bool Closed() { return buffer.empty() && !Read(); }  // true once the server has closed its side
+    bool Reset() {  // true once the server has dropped the connection; reads nothing
+        pollfd state{fd, POLLIN, 0};
+        return ::poll(&state, 1, 0) == 1 && (state.revents & (POLLERR | POLLHUP)) != 0;
+    }
 
     bool connected = false;
 
@@ -92,6 +100,7 @@ protected:
     void Start(Options options = {}) {
         options.loops = 2;
         options.workers = 2;
+        options.clock = [this] { return std::chrono::steady_clock::time_point() + std::chrono::seconds(seconds.load()); };
         server = std::make_unique<Server>(options);
         server->OnError([](int status) { return Response{status, "application/json", "{\"refused\":" + std::to_string(status) + "}"}; });
         // Echoes what it was given, so each test can see how the request was read.
@@ -107,6 +116,11 @@ protected:
             held.push_back(std::move(reply));
         });
         server->Exact("GET", "/forgotten", Runs::OnLoop, [](Request&, Reply) {});
+        // More than the kernel's socket buffers hold, so most of it waits in the server.
+        server->Exact("GET", "/big", Runs::OnLoop, [this](Request&, Reply reply) {
+            ++bigServed;
+            reply({200, "text/plain", std::string(8 * 1024 * 1024, 'b')});
+        });
         server->Exact("GET", "/throws", Runs::OnWorker, [](Request&, Reply) { throw std::runtime_error("boom"); });
         port = server->Bind();
         ASSERT_GT(port, 0);
@@ -119,6 +133,12 @@ protected:
         if (!server) return;
         server->Stop();
         if (runner.joinable()) runner.join();
+    }
+
+    // The server's clock, moved by hand; the loops look at it at once.
+    void Advance(int by) {
+        seconds += by;
+        server->CheckTimeouts();
     }
 
     size_t Held() {
@@ -134,6 +154,8 @@ protected:
     int port = 0;
     std::thread runner;
     std::atomic<bool> stopped{false};
+    std::atomic<int> seconds{0};
+    std::atomic<int> bigServed{0};
     std::mutex heldMutex;
     std::vector<Reply> held;
 };
@@ -181,6 +203,25 @@ TEST_F(HttpServerTest, ThousandsOfPipelinedRequestsAreWorkedThroughOneAfterAnoth
         }
     }
     sender.join();
+}
+
+TEST_F(HttpServerTest, AClientThatReadsNoAnswersIsServedNoMoreAndThenDropped) {
+    Options options;
+    options.stalledSendSeconds = 30;
+    Start(options);
+    RawClient client(port, 64 * 1024);
+    ASSERT_TRUE(client.Send("GET /big HTTP/1.1\r\n\r\nGET /big HTTP/1.1\r\n\r\nGET /big HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return bigServed == 1; }, 10));
+    // Until the client has stalled for 30 s, the server keeps it; then it goes.
+    Advance(29);
+    EXPECT_FALSE(client.Reset());
+    EXPECT_TRUE(WaitUntil([&] { Advance(31); return client.Reset(); }, 10));
+    EXPECT_EQ(bigServed, 1) << "answers were made for a client that read none";
+
+    // One that reads gets every answer.
+    RawClient reader(port);
+    ASSERT_TRUE(reader.Send("GET /big HTTP/1.1\r\n\r\nGET /big HTTP/1.1\r\n\r\nGET /big HTTP/1.1\r\n\r\n"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.Next().body.size(), 8u * 1024 * 1024);
 }
 
 TEST_F(HttpServerTest, ARequestArrivingByteByByteIsReadWhole) {
