@@ -1,7 +1,7 @@
 // The event loops of the HTTP server; EventLoop.h says which thread calls what.
 //   Setting up, and the calls of other threads: Loop, Listen, Post, Adopt, Wake
 //   The loop's thread: Run, Accept, Add, TakeMailbox, DeliverReady
-//   Reading and framing requests: ReadFrom, Process, Refuse, Dispatch
+//   Reading and framing requests: ReadFrom, Process, Consume, Refuse, Dispatch
 //   Answering: Deliver, Queue, Flush
 //   Closing: Close, CloseIdle, CloseWaiting, OutputFull, Now
 //   Reply: how an answer gets back to its loop
@@ -266,7 +266,7 @@ void Loop::DeliverReady() {
 void Loop::ReadFrom(Connection& connection) {
     while (true) {
         if ((connection.state == Connection::State::Handling || OutputFull(connection)) &&
-            connection.in.size() >= MAX_WAITING_INPUT) {
+            connection.in.size() - connection.taken >= MAX_WAITING_INPUT) {
             connection.readPaused = true;
             return;
         }
@@ -299,9 +299,10 @@ void Loop::ReadFrom(Connection& connection) {
 void Loop::Process(Connection& connection) {
     const std::uint64_t id = connection.id;
     while (connections.count(id)) {
+        const std::string_view in = std::string_view(connection.in).substr(connection.taken);
         if (connection.discardLeft > 0) {
-            const std::size_t drop = std::min(connection.discardLeft, connection.in.size());
-            connection.in.erase(0, drop);
+            const std::size_t drop = std::min(connection.discardLeft, in.size());
+            Consume(connection, drop);
             connection.discardLeft -= drop;
             if (connection.discardLeft > 0) return;
             if (connection.closeAfterSend) return Flush(connection);  // closes once the answer is out
@@ -309,12 +310,11 @@ void Loop::Process(Connection& connection) {
         }
         if (connection.state != Connection::State::Reading || connection.closeAfterSend) return;
         if (OutputFull(connection)) return;  // Flush takes the connection up again once the client has read
-        std::string& in = connection.in;
         if (in.empty()) return;
         const HeadEnd end = FindHead(in, connection.scanned, shared.options);
         if (end.refusal != 0) return Refuse(connection, end.refusal, end.why, false);
         if (end.bytes == 0) return;  // the head is still coming
-        RequestHead head = ParseHead(std::string_view(in).substr(0, end.bytes), shared.options);
+        RequestHead head = ParseHead(in.substr(0, end.bytes), shared.options);
         connection.keepAlive = head.keepAlive;
         connection.http10 = head.http10;
         connection.method = head.request.method;
@@ -322,7 +322,7 @@ void Loop::Process(Connection& connection) {
         if (head.refusal == 413 && head.bodyBytes <= MAX_DISCARD_BYTES) {
             // Answer now and throw the body away as it comes, so the client
             // is not cut off mid-send and the connection stays in step.
-            in.erase(0, head.headBytes);
+            Consume(connection, head.headBytes);
             connection.scanned = 0;
             connection.discardLeft = head.bodyBytes;
             Refuse(connection, 413, head.why, true);
@@ -337,13 +337,27 @@ void Loop::Process(Connection& connection) {
             }
             return;  // the head is whole (FindHead keeps its place); wait for the body
         }
-        head.request.body.assign(in, head.headBytes, head.bodyBytes);
-        in.erase(0, head.headBytes + head.bodyBytes);
-        if (in.empty() && in.capacity() > MAX_WAITING_INPUT)
-            std::string().swap(in);  // a large body's buffer goes with it
+        head.request.body.assign(in.substr(head.headBytes, head.bodyBytes));
+        Consume(connection, head.headBytes + head.bodyBytes);
+        if (connection.in.empty() && connection.in.capacity() > MAX_WAITING_INPUT)
+            std::string().swap(connection.in);  // a large body's buffer goes with it
         connection.scanned = 0;
         connection.continueSent = false;
         Dispatch(connection, std::move(head.request));
+    }
+}
+
+// The input moves only once half of it is spent, so framing many pipelined
+// requests costs time in proportion to their bytes, not to their count
+// times the bytes still waiting.
+void Loop::Consume(Connection& connection, std::size_t bytes) {
+    connection.taken += bytes;
+    if (connection.taken == connection.in.size()) {
+        connection.in.clear();
+        connection.taken = 0;
+    } else if (connection.taken >= connection.in.size() / 2) {
+        connection.in.erase(0, connection.taken);
+        connection.taken = 0;
     }
 }
 
@@ -354,6 +368,7 @@ void Loop::Refuse(Connection& connection, int status, const char* why, bool usab
     if (!usable) {
         connection.keepAlive = false;
         connection.in.clear();
+        connection.taken = 0;
     }
     connection.started = Now();
     connection.state = Connection::State::Handling;

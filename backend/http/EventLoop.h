@@ -88,7 +88,8 @@ private:
         int fd = -1;
         enum class State { Reading, Handling } state = State::Reading;
         std::string in;
-        std::size_t scanned = 0;  // bytes of `in` known to hold no blank line yet
+        std::size_t taken = 0;    // bytes at the front of `in` already framed
+        std::size_t scanned = 0;  // bytes after `taken` known to hold no blank line yet
         std::string out;
         std::size_t sent = 0;
         std::size_t discardLeft = 0;  // body bytes of a refused request still to throw away
@@ -109,6 +110,7 @@ private:
     void DeliverReady();
     void ReadFrom(Connection& connection);
     void Process(Connection& connection);
+    void Consume(Connection& connection, std::size_t bytes);  // drops framed bytes from the input
     void Refuse(Connection& connection, int status, const char* why, bool usable);
     void Dispatch(Connection& connection, Request request);
     void Deliver(std::uint64_t id, Response response);
