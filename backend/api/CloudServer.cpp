@@ -141,6 +141,7 @@ const char* StatusCode(int status) {
         case 403: return "permission-denied";
         case 404: return "not-found";
         case 405: return "method-not-allowed";
+        case 408: return "request-timeout";
         case 413: return "request-too-large";
         case 414: return "uri-too-long";
         case 431: return "headers-too-large";
@@ -156,6 +157,7 @@ const char* StatusMessage(int status) {
         case 400: return "the request is malformed";
         case 404: return "no such endpoint";
         case 405: return "that method is not allowed here";
+        case 408: return "the request came too slowly";
         case 413: return "the request is larger than 16 MB";
         case 414: return "the request path is too long";
         case 431: return "the request headers are too large";
@@ -182,6 +184,13 @@ CloudServer::CloudServer(CloudService& serviceIn, const StudioWeb& webIn, Server
     httpOptions.keepAliveSeconds = options.keepAliveSeconds;
     httpOptions.maxBodyBytes = MAX_REQUEST_BYTES;
     http = std::make_unique<http::Server>(httpOptions);
+    // A body larger than any of the game's writes is kept only for a caller
+    // with a session: a stranger cannot make the server hold megabytes.
+    http->CheckBeforeBody([this](const http::Request& head) -> std::optional<http::Response> {
+        auto user = service.CurrentUser(BearerToken(head));
+        if (!user) return Refusal(user.Error());
+        return std::nullopt;
+    });
     // Answers the HTTP layer gives by itself get our error shape too.
     http->OnError([](int status) { return Refusal(ApiError{status, StatusCode(status), StatusMessage(status)}); });
     if (options.logRequests) {

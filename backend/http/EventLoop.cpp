@@ -1,9 +1,9 @@
 // The event loops of the HTTP server; EventLoop.h says which thread calls what.
 //   Setting up, and the calls of other threads: Loop, Listen, Post, Adopt, Wake
 //   The loop's thread: Run, Accept, Add, TakeMailbox, DeliverReady
-//   Reading and framing requests: ReadFrom, Process, Consume, Refuse, Dispatch
+//   Reading and framing requests: ReadFrom, Process, Consume, Refuse, Answer, Dispatch
 //   Answering: Deliver, Queue, Flush
-//   Closing: Close, CloseIdle, CloseWaiting, OutputFull, Now
+//   Closing: Close, Forget, CloseIdle, CloseWaiting, OutputFull, Now
 //   Reply: how an answer gets back to its loop
 #include "backend/http/EventLoop.h"
 
@@ -47,6 +47,7 @@ const char* Reason(int status) {
         case 403: return "Forbidden";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
+        case 408: return "Request Timeout";
         case 409: return "Conflict";
         case 413: return "Payload Too Large";
         case 414: return "URI Too Long";
@@ -76,8 +77,8 @@ Loop::Loop(Server::Shared& shared)
 }
 
 Loop::~Loop() {
-    for (auto& [id, connection] : connections) ::close(connection->fd);
-    for (const int fd : arrivals) ::close(fd);
+    for (auto& [id, connection] : connections) Forget(connection->fd, connection->peer);
+    for (const auto& [fd, peer] : arrivals) Forget(fd, peer);
     ::close(wakeFd);
     ::close(epollFd);
 }
@@ -105,10 +106,10 @@ void Loop::Post(std::uint64_t connection, Response response) {
     if (wake) Wake();
 }
 
-void Loop::Adopt(int fd) {
+void Loop::Adopt(int fd, std::uint32_t peer) {
     {
         std::lock_guard lock(mailboxMutex);
-        arrivals.push_back(fd);
+        arrivals.emplace_back(fd, peer);
         wakePending = true;
     }
     Wake();
@@ -155,6 +156,7 @@ void Loop::Run() {
         if (now - lastSweep >= std::chrono::seconds(1)) {
             lastSweep = now;
             CloseIdle(now);
+            DeliverReady();  // the refusals of requests that came too slowly
         }
         if (listenAgainAt && SteadyClock::now() >= *listenAgainAt && !shared.stopping.load()) {
             listenAgainAt.reset();
@@ -174,7 +176,10 @@ void Loop::Run() {
 
 void Loop::Accept() {
     while (true) {
-        const int fd = ::accept4(shared.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(shared.listenFd, reinterpret_cast<sockaddr*>(&address), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -189,22 +194,30 @@ void Loop::Accept() {
             }
             return;
         }
+        const std::uint32_t peer = address.sin_addr.s_addr;
+        if (!shared.Admit(peer)) {
+            // Closed at once, so it leaves the listen queue and the client
+            // hears of it now rather than waiting for a turn.
+            ::close(fd);
+            continue;
+        }
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on,
                    sizeof on);  // each answer is one write; never hold it back
         // Round robin over the loops, so every loop serves its share.
         Loop& owner = *shared.loops[shared.nextLoop.fetch_add(1) % shared.loops.size()];
         if (&owner == this)
-            Add(fd);
+            Add(fd, peer);
         else
-            owner.Adopt(fd);
+            owner.Adopt(fd, peer);
     }
 }
 
-void Loop::Add(int fd) {
+void Loop::Add(int fd, std::uint32_t peer) {
     auto connection = std::make_unique<Connection>();
     connection->id = nextId++;
     connection->fd = fd;
+    connection->peer = peer;
     connection->lastActive = Now();
     epoll_event event{};
     // Edge-triggered: every read and write goes until the socket would
@@ -212,7 +225,7 @@ void Loop::Add(int fd) {
     event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
     event.data.u64 = connection->id;
     if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) != 0) {
-        ::close(fd);
+        Forget(fd, peer);
         return;
     }
     Connection& added = *connection;
@@ -222,18 +235,18 @@ void Loop::Add(int fd) {
 
 void Loop::TakeMailbox() {
     std::vector<std::pair<std::uint64_t, Response>> answers;
-    std::vector<int> fds;
+    std::vector<std::pair<int, std::uint32_t>> fds;
     {
         std::lock_guard lock(mailboxMutex);
         answers.swap(mailbox);
         fds.swap(arrivals);
         wakePending = false;
     }
-    for (const int fd : fds) {
+    for (const auto& [fd, peer] : fds) {
         if (shared.stopping.load())
-            ::close(fd);
+            Forget(fd, peer);
         else
-            Add(fd);
+            Add(fd, peer);
     }
     for (auto& [id, response] : answers) Deliver(id, std::move(response));
 }
@@ -305,12 +318,14 @@ void Loop::Process(Connection& connection) {
             Consume(connection, drop);
             connection.discardLeft -= drop;
             if (connection.discardLeft > 0) return;
+            connection.deadline.reset();
             if (connection.closeAfterSend) return Flush(connection);  // closes once the answer is out
             continue;
         }
         if (connection.state != Connection::State::Reading || connection.closeAfterSend) return;
         if (OutputFull(connection)) return;  // Flush takes the connection up again once the client has read
         if (in.empty()) return;
+        if (!connection.deadline) connection.deadline = Now() + std::chrono::seconds(shared.options.headSeconds);
         const HeadEnd end = FindHead(in, connection.scanned, shared.options);
         if (end.refusal != 0) return Refuse(connection, end.refusal, end.why, false);
         if (end.bytes == 0) return;  // the head is still coming
@@ -319,13 +334,30 @@ void Loop::Process(Connection& connection) {
         connection.http10 = head.http10;
         connection.method = head.request.method;
         connection.path = head.request.path;
-        if (head.refusal == 413 && head.bodyBytes <= MAX_DISCARD_BYTES) {
+        std::optional<Response> refusal;
+        if (head.refusal == 0 && !connection.headChecked) {
+            // Once per request, before any of its body is taken: a large
+            // body must be let in, and the whole body has a deadline.
+            connection.headChecked = true;
+            if (head.bodyBytes > shared.options.checkedBodyBytes && shared.checkBody) {
+                refusal = shared.checkBody(head.request);
+            }
+            const auto rate = static_cast<double>(std::max<std::size_t>(1, shared.options.minBodyBytesPerSecond));
+            connection.deadline = Now() + std::chrono::seconds(shared.options.headSeconds) +
+                                  std::chrono::duration_cast<SteadyClock::duration>(
+                                      std::chrono::duration<double>(static_cast<double>(head.bodyBytes) / rate));
+        }
+        if ((head.refusal == 413 || refusal) && head.bodyBytes <= MAX_DISCARD_BYTES) {
             // Answer now and throw the body away as it comes, so the client
             // is not cut off mid-send and the connection stays in step.
             Consume(connection, head.headBytes);
             connection.scanned = 0;
+            connection.headChecked = false;
             connection.discardLeft = head.bodyBytes;
-            Refuse(connection, 413, head.why, true);
+            if (refusal)
+                Answer(connection, std::move(*refusal));
+            else
+                Refuse(connection, 413, head.why, true);
             continue;
         }
         if (head.refusal != 0) return Refuse(connection, head.refusal, head.why, false);
@@ -343,6 +375,8 @@ void Loop::Process(Connection& connection) {
             std::string().swap(connection.in);  // a large body's buffer goes with it
         connection.scanned = 0;
         connection.continueSent = false;
+        connection.headChecked = false;
+        connection.deadline.reset();
         Dispatch(connection, std::move(head.request));
     }
 }
@@ -370,10 +404,15 @@ void Loop::Refuse(Connection& connection, int status, const char* why, bool usab
         connection.in.clear();
         connection.taken = 0;
     }
+    Answer(connection, shared.Error(status));
+}
+
+// An answer the loop gives by itself, delivered like any handler's.
+void Loop::Answer(Connection& connection, Response response) {
     connection.started = Now();
     connection.state = Connection::State::Handling;
     ++outstanding;
-    ready.emplace_back(connection.id, shared.Error(status));
+    ready.emplace_back(connection.id, std::move(response));
 }
 
 void Loop::Dispatch(Connection& connection, Request request) {
@@ -466,22 +505,38 @@ void Loop::Flush(Connection& connection) {
 // ---- Closing ---------------------------------------------------------------
 
 void Loop::Close(Connection& connection) {
-    ::close(connection.fd);  // also takes it out of the epoll set
+    Forget(connection.fd, connection.peer);  // also takes it out of the epoll set
     connections.erase(connection.id);
+}
+
+void Loop::Forget(int fd, std::uint32_t peer) {
+    ::close(fd);
+    shared.Release(peer);
 }
 
 void Loop::CloseIdle(SteadyClock::time_point now) {
     const auto idleLimit = std::chrono::seconds(shared.options.keepAliveSeconds);
     const auto stallLimit = std::chrono::seconds(shared.options.stalledSendSeconds);
-    std::vector<Connection*> idle, stalled;
+    std::vector<Connection*> idle, late, stalled;
     for (auto& [id, connection] : connections) {
         if (connection->sent < connection->out.size()) {
             if (now - connection->lastSent >= stallLimit) stalled.push_back(connection.get());
-        } else if (connection->state != Connection::State::Handling && now - connection->lastActive >= idleLimit) {
+        } else if (connection->state == Connection::State::Handling) {
+            continue;
+        } else if (connection->deadline) {
+            // A request still arriving: bytes that trickle in do not buy it more time.
+            if (now >= *connection->deadline) late.push_back(connection.get());
+        } else if (now - connection->lastActive >= idleLimit) {
             idle.push_back(connection.get());
         }
     }
     for (Connection* connection : idle) Close(*connection);
+    for (Connection* connection : late) {
+        if (connection->discardLeft > 0 || connection->closeAfterSend)
+            Close(*connection);  // already answered; only its body was still coming
+        else
+            Refuse(*connection, 408, "a request that came too slowly", false);
+    }
     for (Connection* connection : stalled) {
         // A reset, not a close: the kernel would otherwise go on offering the
         // unread answers to a client that takes none.

@@ -43,13 +43,19 @@ struct Route {
 };
 
 // Set up by the server before Run and read by every loop; after Run starts
-// only `stopping`, `nextLoop` and the work queue change.
+// only `stopping`, `nextLoop`, the connection counts and the work queue change.
 struct Server::Shared {
     Options options;
     std::vector<Route> routes;
     std::function<Response(int)> errorBody;
     std::function<void(std::string_view, std::string_view, int, std::chrono::microseconds)> log;
+    std::function<std::optional<Response>(const Request&)> checkBody;
     int listenFd = -1;
+    // Before the loops, which release their connections' places as they go.
+    std::mutex peersMutex;
+    std::unordered_map<std::uint32_t, std::size_t> peers;  // open connections per client address
+    std::size_t open = 0;                                   // open connections in all
+    std::size_t maxOpen = 0;                                // Options::maxConnections, held below the descriptor limit
     std::vector<std::unique_ptr<Loop>> loops;
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> nextLoop{0};
@@ -61,6 +67,8 @@ struct Server::Shared {
     std::vector<std::thread> workers;
 
     Response Error(int status) const;          // the server's own answer with this status
+    bool Admit(std::uint32_t peer);            // the accepting loop: counts a new connection, or false over a cap
+    void Release(std::uint32_t peer);          // any loop: a connection Admit counted has closed
     void Serve(Request request, Reply reply);  // on a loop: routes a whole request, runs or queues its handler
     void Enqueue(std::function<void()> task);  // any thread: a task for the worker pool
     void Work();                               // a worker thread's body, until workersStop
@@ -79,13 +87,14 @@ public:
     void Run();           // the loop's thread: serves until the server stops and its last answer is out
 
     void Post(std::uint64_t connection, Response response);  // any thread: the answer to the connection's request
-    void Adopt(int fd);                                      // any thread: a connection accepted by another loop
+    void Adopt(int fd, std::uint32_t peer);                  // any thread: a connection accepted by another loop
     void Wake();                                             // any thread: look at the mailbox and `stopping`
 
 private:
     struct Connection {
         std::uint64_t id = 0;
         int fd = -1;
+        std::uint32_t peer = 0;  // the client's IPv4 address, as accept gave it
         enum class State { Reading, Handling } state = State::Reading;
         std::string in;
         std::size_t taken = 0;    // bytes at the front of `in` already framed
@@ -98,6 +107,8 @@ private:
         bool http10 = false;
         bool closeAfterSend = false;
         bool continueSent = false;
+        bool headChecked = false;  // the head in hand has been let in and given its body's deadline
+        std::optional<SteadyClock::time_point> deadline;  // the request being received must be whole by then
         SteadyClock::time_point lastActive;  // the last request bytes or answer; for closing idle connections
         SteadyClock::time_point lastSent;    // answers began to wait, or the client last took some of them
         SteadyClock::time_point started;
@@ -105,18 +116,20 @@ private:
     };
 
     void Accept();
-    void Add(int fd);
+    void Add(int fd, std::uint32_t peer);
     void TakeMailbox();
     void DeliverReady();
     void ReadFrom(Connection& connection);
     void Process(Connection& connection);
     void Consume(Connection& connection, std::size_t bytes);  // drops framed bytes from the input
     void Refuse(Connection& connection, int status, const char* why, bool usable);
+    void Answer(Connection& connection, Response response);
     void Dispatch(Connection& connection, Request request);
     void Deliver(std::uint64_t id, Response response);
     void Queue(Connection& connection, std::string_view bytes);  // appends to the unsent output
     void Flush(Connection& connection);
     void Close(Connection& connection);
+    void Forget(int fd, std::uint32_t peer);  // closes a descriptor Admit counted
     void CloseIdle(SteadyClock::time_point now);
     void CloseWaiting();
     bool OutputFull(const Connection& connection) const;  // so much is unsent that the next request must wait
@@ -134,7 +147,7 @@ private:
 
     std::mutex mailboxMutex;
     std::vector<std::pair<std::uint64_t, Response>> mailbox;  // answers from other threads
-    std::vector<int> arrivals;                                // connections handed over by the accepting loop
+    std::vector<std::pair<int, std::uint32_t>> arrivals;      // connections handed over by the accepting loop, with their peers
     bool wakePending = false;
     std::vector<std::pair<std::uint64_t, Response>> ready;  // answers given on this loop's own thread
     std::vector<std::uint64_t> resumable;                   // connections answered since, free to read their next request

@@ -5,20 +5,67 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "backend/http/EventLoop.h"
 
 namespace backend::http {
+namespace {
+
+// Descriptors kept back from connections: the store's files and database
+// connections, the loops' epoll sets and eventfds, logs, and what a worker
+// may open meanwhile.
+constexpr rlim_t RESERVED_DESCRIPTORS = 256;
+
+// How many connections fit under the descriptor limit, raising the soft
+// limit to the hard one first: the 1,024 a shell hands down is a desktop's
+// figure, not a server's.
+std::size_t ConnectionsTheSystemAllows() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) return std::numeric_limits<std::size_t>::max();
+    if (limit.rlim_cur <= 2 * RESERVED_DESCRIPTORS) return static_cast<std::size_t>(limit.rlim_cur / 2);
+    return static_cast<std::size_t>(limit.rlim_cur - RESERVED_DESCRIPTORS);
+}
+
+}  // namespace
 
 Response Server::Shared::Error(int status) const {
     Response response;
     if (errorBody) response = errorBody(status);
     response.status = status;
     return response;
+}
+
+bool Server::Shared::Admit(std::uint32_t peer) {
+    std::lock_guard lock(peersMutex);
+    std::size_t& fromPeer = peers[peer];
+    if (open >= maxOpen || fromPeer >= options.maxConnectionsPerPeer) {
+        if (fromPeer == 0) peers.erase(peer);
+        spdlog::debug("http: refused a connection over the cap ({} open, {} from its address)", open, fromPeer);
+        return false;
+    }
+    ++fromPeer;
+    ++open;
+    return true;
+}
+
+void Server::Shared::Release(std::uint32_t peer) {
+    std::lock_guard lock(peersMutex);
+    const auto found = peers.find(peer);
+    if (found == peers.end()) return;
+    if (--found->second == 0) peers.erase(found);
+    --open;
 }
 
 void Server::Shared::Work() {
@@ -110,6 +157,10 @@ void Server::Prefix(std::string method, std::string prefix, Runs runs, Handler h
     shared->routes.push_back(Route{std::move(method), std::move(prefix), true, runs, std::move(handler)});
 }
 
+void Server::CheckBeforeBody(std::function<std::optional<Response>(const Request& head)> check) {
+    shared->checkBody = std::move(check);
+}
+
 void Server::OnError(std::function<Response(int status)> body) { shared->errorBody = std::move(body); }
 
 void Server::OnLog(std::function<void(std::string_view, std::string_view, int, std::chrono::microseconds)> log) {
@@ -136,6 +187,7 @@ int Server::Bind() {
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     shared->listenFd = fd;
+    shared->maxOpen = std::min(shared->options.maxConnections, ConnectionsTheSystemAllows());
     // The loops exist from here on, so Stop() from another thread finds them.
     for (std::size_t i = 0; i < shared->options.loops; ++i) shared->loops.push_back(std::make_unique<Loop>(*shared));
     return ntohs(address.sin_port);

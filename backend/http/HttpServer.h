@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,7 +62,20 @@ struct Options : HeadLimits {
     int port = 0;              // 0: the system picks a free port; Bind() tells which
     std::size_t loops = 4;     // event loops, each a thread owning its connections
     std::size_t workers = 32;  // threads for handlers that block
-    int keepAliveSeconds = 5;  // an idle connection (or one stuck mid-request) is closed after this
+    int keepAliveSeconds = 5;  // an idle connection is closed after this
+    // A request's head must be whole this long after it began to arrive, and
+    // its body within as long again plus its size at minBodyBytesPerSecond;
+    // else 408 and the connection closes. Trickled bytes buy no time.
+    int headSeconds = 10;                          // a head of ours is one packet; ten seconds covers a stalled phone
+    std::size_t minBodyBytesPerSecond = 16 * 1024;  // about the slowest mobile link (EDGE) we still serve
+    // A head announcing a body over this waits for CheckBeforeBody before
+    // any of its body is kept (64 KB: above every write the game makes).
+    std::size_t checkedBodyBytes = 64 * 1024;
+    // Connections held at once: in all (and always below the descriptor
+    // limit, less what the rest of the server needs), and from one address
+    // (256: a household or office behind one address, not a whole server).
+    std::size_t maxConnections = 10000;  // with each up to 1 MB in and 1 MB out, memory stays bounded
+    std::size_t maxConnectionsPerPeer = 256;
     // Answers waiting for a client that does not read: past this many bytes
     // its next request is left unread, so one connection holds at most one
     // answer and this much beside it (1 MB: hundreds of the game's answers,
@@ -87,9 +101,14 @@ public:
     void Exact(std::string method, std::string path, Runs runs, Handler handler);
     void Prefix(std::string method, std::string prefix, Runs runs, Handler handler);
     // The body of an answer the server gives by itself (no route 404, wrong
-    // method 405, malformed 400, too large 413/414/431, unsupported 501, a
+    // method 405, malformed 400, too slow 408, too large 413/414/431, unsupported 501, a
     // handler that threw or never answered 500).
     void OnError(std::function<Response(int status)> body);
+    // Called on the loop with a head (no body) that announces more than
+    // Options::checkedBodyBytes: an answer refuses the request before its
+    // body is kept (what the client still sends is thrown away), none lets
+    // it in. It must be quick: other connections wait for it.
+    void CheckBeforeBody(std::function<std::optional<Response>(const Request& head)> check);
     // Called on the loop after each answer is queued; never given headers or
     // bodies.
     void OnLog(

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "tests/backend/api/ServerFixture.h"
+#include "tests/backend/http/RawClient.h"
 
 using namespace servertest;
 
@@ -221,6 +222,29 @@ TEST_F(CloudServerTest, OversizeAndMalformedRequestsAreRefusedAndWriteNothing) {
     EXPECT_EQ(client.PostText("/v1/auth/credential", "[1]").ErrorCode(), "invalid-argument");
     EXPECT_EQ(client.PostText("/v1/auth/refresh", "{").ErrorCode(), "invalid-json");
     EXPECT_EQ(client.Get("/v1/nothing-here").status, 404);
+}
+
+TEST_F(CloudServerTest, ALargeBodyIsRefusedToAStrangerBeforeItIsSent) {
+    const auto a = server->SignInAnonymously();
+    const std::string token = a["idToken"];
+    const std::string head = "PUT /v1/db/user-private/" + a["uid"].get<std::string>() +
+                             " HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 10000000\r\n";
+    struct Case {
+        const char* what;
+        std::string authorization;
+        int status;
+    };
+    const Case cases[] = {
+        {"no session", "", 401},
+        {"a forged token", "Authorization: Bearer v1.forged.token\r\n", 401},
+        {"the owner", "Authorization: Bearer " + token + "\r\n", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient client(server->Port());
+        ASSERT_TRUE(client.Send(head + c.authorization + "\r\n"));
+        EXPECT_EQ(client.Next().status, c.status);
+    }
 }
 
 TEST_F(CloudServerTest, RefreshGivesAWorkingSessionForTheSameUser) {

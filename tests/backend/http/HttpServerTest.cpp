@@ -2,103 +2,30 @@
 // byte the client sends and gets is the test's own.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "backend/http/HttpServer.h"
+#include "tests/backend/http/RawClient.h"
 #include "tests/support/Wait.h"
 
 using namespace backend::http;
 
 namespace {
 
-struct Answer {
-    int status = 0;
-    std::string head;
-    std::string body;
-};
-
-// A blocking socket with a read timeout, so a missing answer fails the test instead of hanging it.
-class RawClient {
-public:
-    // receiveBuffer: when set, the socket takes no more than about this much
-    // before the client reads, so a server's unsent answers stay with it.
-    explicit RawClient(int port, int receiveBuffer = 0) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval timeout{10, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(fd); }
-
-    bool Send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            bytes.remove_prefix(static_cast<size_t>(sent));
-        }
-        return true;
-    }
-
-    // The next whole answer, or status 0 when the connection ended first.
-    Answer Next() {
-        while (true) {
-            const size_t blank = buffer.find("\r\n\r\n");
-            if (blank != std::string::npos) {
-                Answer answer;
-                answer.head = buffer.substr(0, blank + 2);
-                answer.status = std::atoi(answer.head.c_str() + 9);
-                size_t length = 0;
-                if (const size_t at = answer.head.find("Content-Length: "); at != std::string::npos) {
-                    length = std::stoul(answer.head.substr(at + 16));
-                }
-                if (buffer.size() >= blank + 4 + length) {
-                    answer.body = buffer.substr(blank + 4, length);
-                    buffer.erase(0, blank + 4 + length);
-                    return answer;
-                }
-            }
-            if (!Read()) return {};
-        }
-    }
-
-    bool Closed() { return buffer.empty() && !Read(); }  // true once the server has closed its side
-    bool Reset() {  // true once the server has dropped the connection; reads nothing
-        pollfd state{fd, POLLIN, 0};
-        return ::poll(&state, 1, 0) == 1 && (state.revents & (POLLERR | POLLHUP)) != 0;
-    }
-
-    bool connected = false;
-
-private:
-    bool Read() {
-        char chunk[65536];
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got <= 0) return false;
-        buffer.append(chunk, static_cast<size_t>(got));
-        return true;
-    }
-
-    int fd = -1;
-    std::string buffer;
-};
+std::string Post(std::string_view target, std::string_view body, std::string_view extra = "") {
+    return std::string("POST ") + std::string(target) + " HTTP/1.1\r\nHost: x\r\n" + std::string(extra) +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
 
 class HttpServerTest : public testing::Test {
 protected:
-    void Start(Options options = {}) {
-        options.loops = 2;
+    // loops: 2 so connections cross between loops; 1 where a test must know
+    // the loop has taken in what was sent (Settle).
+    void Start(Options options = {}, size_t loops = 2) {
+        options.loops = loops;
         options.workers = 2;
         options.clock = [this] { return std::chrono::steady_clock::time_point() + std::chrono::seconds(seconds.load()); };
         server = std::make_unique<Server>(options);
@@ -122,6 +49,12 @@ protected:
             reply({200, "text/plain", std::string(8 * 1024 * 1024, 'b')});
         });
         server->Exact("GET", "/throws", Runs::OnWorker, [](Request&, Reply) { throw std::runtime_error("boom"); });
+        // A large body is let in only with this header.
+        server->CheckBeforeBody([this](const Request& head) -> std::optional<Response> {
+            ++bodiesChecked;
+            if (head.Header("x-let-in") != nullptr) return std::nullopt;
+            return Response{401, "application/json", "{\"checked\":401}"};
+        });
         port = server->Bind();
         ASSERT_GT(port, 0);
         runner = std::thread([this] {
@@ -141,6 +74,16 @@ protected:
         server->CheckTimeouts();
     }
 
+    // Returns once the (single) loop has dealt with everything sent before:
+    // two round trips, as the first may share the loop's turn with it.
+    void Settle() {
+        if (!settler) settler = std::make_unique<RawClient>(port);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(settler->Send(Post("/echo/settle", "")));
+            ASSERT_EQ(settler->Next().status, 200);
+        }
+    }
+
     size_t Held() {
         std::lock_guard lock(heldMutex);
         return held.size();
@@ -156,14 +99,11 @@ protected:
     std::atomic<bool> stopped{false};
     std::atomic<int> seconds{0};
     std::atomic<int> bigServed{0};
+    std::atomic<int> bodiesChecked{0};
+    std::unique_ptr<RawClient> settler;
     std::mutex heldMutex;
     std::vector<Reply> held;
 };
-
-std::string Post(std::string_view target, std::string_view body, std::string_view extra = "") {
-    return std::string("POST ") + std::string(target) + " HTTP/1.1\r\nHost: x\r\n" + std::string(extra) +
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
-}
 
 TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrderOnOneConnection) {
     Start();
@@ -222,6 +162,91 @@ TEST_F(HttpServerTest, AClientThatReadsNoAnswersIsServedNoMoreAndThenDropped) {
     RawClient reader(port);
     ASSERT_TRUE(reader.Send("GET /big HTTP/1.1\r\n\r\nGET /big HTTP/1.1\r\n\r\nGET /big HTTP/1.1\r\n\r\n"));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.Next().body.size(), 8u * 1024 * 1024);
+}
+
+TEST_F(HttpServerTest, ARequestThatTricklesInGetsA408AtItsDeadline) {
+    Options options;
+    options.headSeconds = 10;
+    options.minBodyBytesPerSecond = 100;
+    options.keepAliveSeconds = 60;
+    Start(options, 1);
+    struct Case {
+        const char* what;
+        std::string start;   // sent at once
+        int deadline;        // seconds, while a byte arrives every second
+    };
+    const Case cases[] = {
+        {"a head", "GET /echo HTTP/1.1\r\nX-Slow: ", 10},
+        {"a body of 1,000 bytes at 100 per second", "POST /echo HTTP/1.1\r\nContent-Length: 1000\r\n\r\n", 10 + 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient client(port);
+        ASSERT_TRUE(client.Send(c.start));
+        Settle();
+        for (int second = 1; second < c.deadline; ++second) {
+            Advance(1);
+            ASSERT_TRUE(client.Send("a"));
+            Settle();
+            ASSERT_FALSE(client.Answered()) << "answered after " << second << " s";
+        }
+        Advance(1);
+        Settle();
+        const auto answer = client.Next();
+        EXPECT_EQ(answer.status, 408);
+        EXPECT_TRUE(client.Closed());
+    }
+    // Idle between requests is the keep-alive's business, not a deadline's.
+    RawClient patient(port);
+    ASSERT_TRUE(patient.Send(Post("/echo/first", "")));
+    ASSERT_EQ(patient.Next().status, 200);
+    Advance(30);
+    Settle();
+    ASSERT_TRUE(patient.Send(Post("/echo/second", "")));
+    EXPECT_EQ(patient.Next().status, 200);
+}
+
+TEST_F(HttpServerTest, ConnectionsAreCappedInAllAndPerAddress) {
+    Options options;
+    options.maxConnections = 4;
+    options.maxConnectionsPerPeer = 2;
+    Start(options);
+    auto served = [&](RawClient& client) { return client.Send(Post("/echo/x", "")) && client.Next().status == 200; };
+    std::vector<std::unique_ptr<RawClient>> kept;
+    for (const char* from : {"127.0.0.1", "127.0.0.1", "127.0.0.2", "127.0.0.2"}) {
+        kept.push_back(std::make_unique<RawClient>(port, 0, from));
+        ASSERT_TRUE(served(*kept.back())) << from;
+    }
+    RawClient thirdFromOne(port, 0, "127.0.0.1");
+    EXPECT_TRUE(thirdFromOne.Closed()) << "a third connection from one address";
+    RawClient fromElsewhere(port, 0, "127.0.0.3");
+    EXPECT_TRUE(fromElsewhere.Closed()) << "a fifth connection in all";
+    // A place frees when a connection closes.
+    kept.erase(kept.begin());
+    EXPECT_TRUE(WaitUntil([&] { RawClient again(port, 0, "127.0.0.3"); return served(again); }, 10));
+}
+
+TEST_F(HttpServerTest, ALargeBodyIsLetInByTheCheckBeforeAnyOfItIsKept) {
+    Options options;
+    options.checkedBodyBytes = 1000;
+    Start(options);
+    RawClient stranger(port);
+    // Only the head: the refusal comes before the body is sent at all.
+    ASSERT_TRUE(stranger.Send("POST /echo HTTP/1.1\r\nContent-Length: 5000\r\n\r\n"));
+    const auto refused = stranger.Next();
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.body, "{\"checked\":401}");
+    // What the client sends anyway is thrown away, and the connection goes on.
+    ASSERT_TRUE(stranger.Send(std::string(5000, 'x') + Post("/echo/after", "")));
+    EXPECT_EQ(stranger.Next().body, "after||-");
+
+    RawClient allowed(port);
+    ASSERT_TRUE(allowed.Send(Post("/echo/big", std::string(5000, 'y'), "X-Let-In: 1\r\n")));
+    EXPECT_EQ(allowed.Next().body, "big|" + std::string(5000, 'y') + "|-");
+    const int checks = bodiesChecked;
+    ASSERT_TRUE(allowed.Send(Post("/echo/small", std::string(1000, 'z'))));
+    EXPECT_EQ(allowed.Next().status, 200);
+    EXPECT_EQ(bodiesChecked, checks) << "a body within the limit needs no check";
 }
 
 TEST_F(HttpServerTest, ARequestArrivingByteByByteIsReadWhole) {
