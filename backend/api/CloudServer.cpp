@@ -62,6 +62,9 @@ bool NestingWithin(std::string_view text, int limit) {
 // The body as JSON, or the refusal.
 ApiResult<nlohmann::json> ParseBody(const http::Request& req) {
     if (!NestingWithin(req.body, MAX_JSON_NESTING)) return BadRequest("too-deep", "the JSON body is nested too deeply");
+    // JSON never holds a raw NUL (not even in a string), and the parser
+    // would take one for the end of the body and accept what came before.
+    if (req.body.find('\0') != std::string::npos) return BadRequest("invalid-json", "the body is not valid JSON");
     auto json = nlohmann::json::parse(req.body, nullptr, false);
     if (json.is_discarded()) return BadRequest("invalid-json", "the body is not valid JSON");
     return json;

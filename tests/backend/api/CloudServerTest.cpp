@@ -200,6 +200,8 @@ TEST_F(CloudServerTest, OversizeAndMalformedRequestsAreRefusedAndWriteNothing) {
          413, "value-too-large"},
         {"not JSON", base, "{\"coins\": ", 400, "invalid-json"},
         {"empty body", base, "", 400, "invalid-json"},
+        {"NUL after the JSON", base, std::string("{\"a\": 1}\0{\"b\": 2}", 17), 400, "invalid-json"},
+        {"NUL after a typed value", base + "/age?kind=int32", std::string("12\0", 3), 400, "invalid-json"},
         {"nested without end", base, deep, 400, "too-deep"},
         {"int32 of a fraction", base + "/trophies?kind=int32", "1.5", 400, "invalid-value"},
         {"int32 out of range", base + "/trophies?kind=int32", "3000000000", 400, "invalid-value"},
