@@ -1,6 +1,23 @@
 #include "backend/api/CloudService.h"
 
 namespace backend {
+namespace {
+
+// What a write's change leaves at its path, as the access rules see it.
+Written WrittenBy(const Value* value, const nlohmann::json* json) {
+    Written written;
+    if (value != nullptr) {
+        if (const auto* text = std::get_if<std::string>(value)) written.text = *text;
+    } else if (json != nullptr) {
+        if (json->is_string()) written.text = json->get<std::string>();
+        written.removes = json->is_null() || (json->is_object() && json->empty());
+    } else {
+        written.removes = true;
+    }
+    return written;
+}
+
+}  // namespace
 
 nlohmann::json ApiError::ToJson() const {
     return {{"error", {{"status", status}, {"code", code}, {"message", message}}}};
@@ -88,10 +105,11 @@ ApiResult<Done> CloudService::DeleteUser(std::string_view idToken) {
     return Done{};
 }
 
-ApiResult<std::string> CloudService::Authorise(const User& user, Access access, std::string_view path) {
+ApiResult<std::string> CloudService::Authorise(const User& user, Access access, std::string_view path,
+                                               const Written& written) {
     auto keys = Paths::Split(path);
     if (!keys) return FromStore(keys.Error());
-    const Decision decision = AccessRules::Check(user.uid, access, *keys);
+    const Decision decision = AccessRules::Check(user.uid, access, *keys, written);
     if (!decision.allowed) return ApiError{403, "permission-denied", decision.reason};
     return Paths::Join(*keys);
 }
@@ -129,28 +147,29 @@ ApiResult<nlohmann::json> CloudService::Read(const User& user, std::string_view 
 }
 
 ApiResult<Done> CloudService::SetValue(const User& user, std::string_view path, const Value& value) {
-    auto where = Authorise(user, Access::Write, path);
+    auto where = Authorise(user, Access::Write, path, WrittenBy(&value, nullptr));
     if (!where) return where.Error();
     if (auto written = store.SetValue(*where, value); !written) return FromStore(written.Error());
     return Done{};
 }
 
 ApiResult<Done> CloudService::SetRaw(const User& user, std::string_view path, const nlohmann::json& json) {
-    auto where = Authorise(user, Access::Write, path);
+    auto where = Authorise(user, Access::Write, path, WrittenBy(nullptr, &json));
     if (!where) return where.Error();
     if (auto written = store.SetRaw(*where, json); !written) return FromStore(written.Error());
     return Done{};
 }
 
 ApiResult<Done> CloudService::Remove(const User& user, std::string_view path) {
-    auto where = Authorise(user, Access::Write, path);
+    auto where = Authorise(user, Access::Write, path, WrittenBy(nullptr, nullptr));
     if (!where) return where.Error();
     if (auto removed = store.Remove(*where); !removed) return FromStore(removed.Error());
     return Done{};
 }
 
 void CloudService::WriteAsync(const User& user, Write write, std::function<void(ApiResult<Done>)> done) {
-    auto where = Authorise(user, Access::Write, write.path);
+    auto where = Authorise(user, Access::Write, write.path,
+                           WrittenBy(std::get_if<Value>(&write.change), std::get_if<nlohmann::json>(&write.change)));
     if (!where) return done(where.Error());
     write.path = std::move(*where);
     store.ApplyAsync({std::move(write)}, [done = std::move(done)](Error result) {

@@ -70,7 +70,8 @@ public:
 
 private:
     // The normalised path if the user may do this there, else the refusal.
-    static ApiResult<std::string> Authorise(const User& user, Access access, std::string_view path);
+    static ApiResult<std::string> Authorise(const User& user, Access access, std::string_view path,
+                                            const Written& written = {});
 
     TreeStore& store;
     Accounts& accounts;

@@ -6,9 +6,18 @@ namespace {
 Decision Allow() { return {true, {}}; }
 Decision Deny(std::string reason) { return {false, std::move(reason)}; }
 
+bool IsPlayerCode(const std::string& text) {
+    if (text.size() != PLAYER_CODE_DIGITS) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-Decision AccessRules::Check(const std::optional<std::string>& uid, Access access, const std::vector<std::string>& keys) {
+Decision AccessRules::Check(const std::optional<std::string>& uid, Access access, const std::vector<std::string>& keys,
+                           const Written& written) {
     if (!uid || uid->empty()) return Deny("sign in first");
     if (keys.empty()) return Deny("the root is not readable or writable by players");
     const std::string& root = keys[0];
@@ -23,9 +32,12 @@ Decision AccessRules::Check(const std::optional<std::string>& uid, Access access
             if (write) return Deny("only your own entry of \"user-ids\" is writable");
             return Allow();
         }
-        if (keys[1] == *uid) return Allow();
-        if (write) return Deny("only your own entry of \"user-ids\" is writable");
-        return Allow();   // a part of the index, which is readable whole
+        if (!write) return Allow();   // a part of the index, which is readable whole
+        if (keys[1] != *uid) return Deny("only your own entry of \"user-ids\" is writable");
+        if (keys.size() > 2) return Deny("an entry of \"user-ids\" is one player code, with nothing below it");
+        if (written.removes || (written.text && IsPlayerCode(*written.text))) return Allow();
+        return Deny("an entry of \"user-ids\" is one player code: a text of " + std::to_string(PLAYER_CODE_DIGITS) +
+                    " digits");
     }
     if (root == "user-public" || root == "user-private") {
         if (keys.size() == 1) return Deny("only your own record under \"" + root + "\" is accessible");

@@ -5,12 +5,16 @@
 //
 //   "game-variables", "new-user-setup"   read by any signed-in user, written by the admin command only
 //   "user-ids"                           the whole index read by any signed-in user (code uniqueness)
-//   "user-ids/" + uid                    read and written by that user
+//   "user-ids/" + uid                    read by any signed-in user; written by that user with exactly
+//                                        a player code (PLAYER_CODE_DIGITS digits as one text leaf), or
+//                                        removed; nothing below it. Every new player reads the whole
+//                                        index, so an entry holds nothing larger than a code.
 //   "user-public/" + uid, "user-private/" + uid
 //                                        read and written by that user only
 //
 // The root, "user-public" and "user-private" as wholes, other users'
 // records and every other root (the accounts live under one) are refused.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +22,14 @@
 namespace backend {
 
 enum class Access { Read, Write };   // Write covers set value, set raw JSON and remove
+
+inline constexpr std::size_t PLAYER_CODE_DIGITS = 12;   // the form of a "user-ids" entry: this many ASCII digits
+
+// What a write leaves at its path, for the rules that look at values.
+struct Written {
+    bool removes = false;             // a removal, or a raw null or {}
+    std::optional<std::string> text;  // the write is one text leaf: its text
+};
 
 struct Decision {
     bool allowed = false;
@@ -28,7 +40,9 @@ class AccessRules {
 public:
     // uid: the signed-in caller, none when no valid session came with the request.
     // keys: the path as the store splits it (Paths::Split), so both read it alike.
-    static Decision Check(const std::optional<std::string>& uid, Access access, const std::vector<std::string>& keys);
+    // written: what a write leaves there; needed for Access::Write.
+    static Decision Check(const std::optional<std::string>& uid, Access access, const std::vector<std::string>& keys,
+                          const Written& written = {});
 };
 
 }  // namespace backend

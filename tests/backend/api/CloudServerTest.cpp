@@ -43,6 +43,7 @@ const char* CallerName(Caller caller) {
 struct RuleCase {
     const char* path;
     int ownerRead, ownerWrite, otherRead, otherWrite;
+    int ownerRemove = 0;  // where the owner's removal differs from its other writes
 };
 const RuleCase RULES[] = {
     {"", 403, 403, 403, 403},
@@ -51,7 +52,8 @@ const RuleCase RULES[] = {
     {"new-user-setup", 200, 403, 200, 403},
     {"new-user-setup/user-public/coins", 200, 403, 200, 403},
     {"user-ids", 200, 403, 200, 403},
-    {"user-ids/{A}", 200, 200, 200, 403},
+    {"user-ids/{A}", 200, 403, 200, 403, 200},  // the owner writes only a player code (see below)
+    {"user-ids/{A}/below", 200, 403, 200, 403},
     {"user-public", 403, 403, 403, 403},
     {"user-public/{A}", 200, 200, 403, 403},
     {"user-public/{A}/stats/wins", 200, 200, 403, 403},
@@ -88,6 +90,7 @@ TEST_F(CloudServerTest, RulesMatrixAllowsExactlyTheOwnRecordsAndTheReadOnlyDocum
                 const std::string& token = tokens.at(caller);
                 int expected = 401;
                 if (caller == OWNER) expected = op == READ ? rule.ownerRead : rule.ownerWrite;
+                if (caller == OWNER && op == REMOVE && rule.ownerRemove != 0) expected = rule.ownerRemove;
                 if (caller == OTHER) expected = op == READ ? rule.otherRead : rule.otherWrite;
                 SCOPED_TRACE(std::string(CallerName(caller)) + " " + std::to_string(op) + " " + path);
 
@@ -114,6 +117,42 @@ TEST_F(CloudServerTest, RulesMatrixAllowsExactlyTheOwnRecordsAndTheReadOnlyDocum
             }
         }
     }
+}
+
+TEST_F(CloudServerTest, AUserIdsEntryTakesExactlyOnePlayerCode) {
+    auto client = NewClient();
+    const auto a = server->SignInAnonymously();
+    const std::string token = a["idToken"];
+    const std::string entry = "/v1/db/user-ids/" + a["uid"].get<std::string>();
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"a code as text", entry + "?kind=text", R"("012345678901")", 200},
+        {"a code as raw JSON", entry, R"("123456789012")", 200},
+        {"eleven digits", entry + "?kind=text", R"("12345678901")", 403},
+        {"thirteen digits", entry + "?kind=text", R"("1234567890123")", 403},
+        {"a letter", entry + "?kind=text", R"("12345678901x")", 403},
+        {"a number", entry + "?kind=float64", "123456789012", 403},
+        {"a subtree", entry, R"({"code": "123456789012"})", 403},
+        {"megabytes", entry + "?kind=text", "\"" + std::string(1024 * 1024, '1') + "\"", 403},
+        {"below the entry", entry + "/code?kind=text", R"("123456789012")", 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = Tree();
+        const auto reply = client.Put(c.target, c.body, token);
+        EXPECT_EQ(reply.status, c.status) << reply.text;
+        if (c.status != 200) {
+            EXPECT_EQ(Tree(), before);
+        }
+    }
+    EXPECT_EQ(client.Get(entry, token).body, "123456789012");
+    EXPECT_EQ(client.Delete(entry, token).status, 200);
+    EXPECT_TRUE(client.Get(entry, token).body.is_null());
 }
 
 TEST_F(CloudServerTest, OwnWritesOfEachKindReadBackWithTheirTypes) {
