@@ -1,5 +1,6 @@
 #include "backend/store/TreeRows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,51 @@ StoreResult<Row> LeafRow(std::string path, const Value& value) {
         row.value.assign(1, std::get<bool>(value) ? '1' : '0');  // assign, not "=" of a literal: GCC 12 misreads that as overlapping
     }
     return row;
+}
+
+// The bytes a number's shortest text takes, without keeping the text.
+template <typename Number>
+std::size_t TextBytes(Number number) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0;
+}
+
+// What the rows of a raw subtree would store, each leaf's full path and
+// value, counted without building them: a small body of long nested keys
+// must be refused before it becomes gigabytes of rows. Stops counting once
+// over `budget`, and at the depth Flatten refuses.
+std::size_t StoredBytes(const nlohmann::json& node, std::size_t pathBytes, int depth, std::size_t budget) {
+    using Type = nlohmann::json::value_t;
+    switch (node.type()) {
+    case Type::object:
+    case Type::array: {
+        if (depth + 1 > MAX_DEPTH) return 0;  // Flatten refuses it as too deep
+        std::size_t total = 0, index = 0;
+        const std::size_t separator = pathBytes > 0 ? 1 : 0;
+        for (const auto& [key, value] : node.items()) {
+            const std::size_t keyBytes = node.is_array() ? TextBytes(index++) : key.size();
+            total += StoredBytes(value, pathBytes + separator + keyBytes, depth + 1, budget - total);
+            if (total > budget) break;
+        }
+        return total;
+    }
+    case Type::string:
+        return pathBytes + node.get_ref<const std::string&>().size();
+    case Type::boolean:
+        return pathBytes + 1;
+    case Type::number_integer:
+        return pathBytes + TextBytes(node.get<std::int64_t>());
+    case Type::number_unsigned:
+        return pathBytes + TextBytes(node.get<std::uint64_t>());
+    case Type::number_float:
+        return pathBytes + TextBytes(node.get<double>());
+    case Type::null:
+    case Type::binary:
+    case Type::discarded:
+        return 0;
+    }
+    return 0;
 }
 
 // Walks a raw subtree; depth is the number of keys from the root to node.
@@ -143,7 +189,7 @@ std::string RangeLow(const std::string& path) { return path.empty() ? std::strin
 
 std::string RangeHigh(const std::string& path) { return path + static_cast<char>('/' + 1); }
 
-StoreResult<Prepared> Prepare(const Write& write, std::size_t maxPathBytes) {
+StoreResult<Prepared> Prepare(const Write& write, std::size_t maxPathBytes, std::size_t budget) {
     StoreResult<std::vector<std::string>> keys = Paths::Split(write.path);
     if (!keys) return keys.Error();
     Prepared prepared;
@@ -157,19 +203,20 @@ StoreResult<Prepared> Prepare(const Write& write, std::size_t maxPathBytes) {
         prepared.rows.push_back(std::move(*row));
     } else if (const auto* json = std::get_if<nlohmann::json>(&write.change)) {
         if (keys->empty() && !json->is_object() && !json->is_array() && !json->is_null()) return Error::InvalidPath;
+        prepared.bytes = StoredBytes(*json, prepared.path.size(), depth, budget);
+        if (prepared.bytes > budget) return Error::RequestTooLarge;
         std::string path = prepared.path;
         if (Error error = Flatten(*json, path, depth, prepared.rows); error != Error::Success) return error;
         // Nesting is bounded now, so the dump cannot recurse without limit.
         std::size_t size = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::ignore).size();
         if (size > MAX_VALUE_BYTES) return Error::ValueTooLarge;
-        prepared.bytes = size;
     }
     for (const Row& row : prepared.rows) {
         if (row.path.size() > maxPathBytes) return Error::PathTooLong;
-        if (std::holds_alternative<Value>(write.change)) prepared.bytes = row.value.size();
     }
+    if (std::holds_alternative<Value>(write.change)) prepared.bytes = prepared.path.size() + prepared.rows.front().value.size();
+    if (prepared.rows.empty()) prepared.bytes = prepared.path.size();  // a removal costs its path
     if (!prepared.rows.empty()) prepared.ancestors = Ancestors(*keys);
-    prepared.bytes += prepared.path.size();
     return prepared;
 }
 
@@ -178,7 +225,7 @@ StoreResult<std::vector<Prepared>> PrepareAll(const std::vector<Write>& writes, 
     out.reserve(writes.size());
     std::size_t total = 0;
     for (const Write& write : writes) {
-        StoreResult<Prepared> prepared = Prepare(write, maxPathBytes);
+        StoreResult<Prepared> prepared = Prepare(write, maxPathBytes, MAX_REQUEST_BYTES - std::min(total, MAX_REQUEST_BYTES));
         if (!prepared) return prepared.Error();
         total += prepared->bytes;
         if (total > MAX_REQUEST_BYTES) return Error::RequestTooLarge;

@@ -22,13 +22,15 @@ struct Prepared {
     std::string path;                    // the node written ("" for the root)
     std::vector<std::string> ancestors;  // proper ancestors whose leaf (if any) the new rows replace; empty for a removal
     std::vector<Row> rows;               // the new leaves; empty removes the node
-    std::size_t bytes = 0;               // the write's share of the request size
+    std::size_t bytes = 0;               // what it stores: each new leaf's full path and value; a removal's path
 };
 
 std::string RangeLow(const std::string& path);   // first key of the node's children: path + "/"; "" for the root
 std::string RangeHigh(const std::string& path);  // key just past the children: path + "0" ("/" + 1); unused for the root
 
-StoreResult<Prepared> Prepare(const Write& write, std::size_t maxPathBytes);  // checks every limit; maxPathBytes bounds a leaf's full path
+// Checks every limit; maxPathBytes bounds a leaf's full path, budget what
+// the write may store (RequestTooLarge beyond it, found before any row is built).
+StoreResult<Prepared> Prepare(const Write& write, std::size_t maxPathBytes, std::size_t budget);
 StoreResult<std::vector<Prepared>> PrepareAll(const std::vector<Write>& writes, std::size_t maxPathBytes);  // also checks the request size
 
 nlohmann::json Assemble(const std::string& path, const std::vector<Row>& found);  // the node's JSON from its rows; null when none

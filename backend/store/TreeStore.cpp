@@ -16,7 +16,7 @@ const char* ToString(Error error) {
     case Error::KeyTooLong: return "key longer than 768 bytes";
     case Error::TooDeep: return "tree deeper than 32 levels";
     case Error::ValueTooLarge: return "value larger than 10 MB";
-    case Error::RequestTooLarge: return "request larger than 16 MB";
+    case Error::RequestTooLarge: return "request larger than 16 MB (as stored, with each leaf's full path)";
     case Error::InvalidValue: return "invalid value (not a finite number or not UTF-8 text)";
     case Error::PathTooLong: return "path too long for the database index";
     case Error::Unavailable: return "store unavailable";

@@ -29,7 +29,10 @@ namespace backend {
 inline constexpr int MAX_DEPTH = 32;                             // keys from the root to the deepest leaf
 inline constexpr std::size_t MAX_KEY_BYTES = 768;                // UTF-8 bytes of one key
 inline constexpr std::size_t MAX_VALUE_BYTES = 10 * 1024 * 1024;  // a text leaf's bytes, or a raw set as compact JSON text
-inline constexpr std::size_t MAX_REQUEST_BYTES = 16 * 1024 * 1024;  // one request (paths and values); the HTTP layer caps bodies with it
+// One request as stored: every new leaf's full path and value, every
+// removal's path. Counting the full paths bounds what a small body of long
+// nested keys can cost; the HTTP layer caps bodies with the same figure.
+inline constexpr std::size_t MAX_REQUEST_BYTES = 16 * 1024 * 1024;
 
 enum class Error {
     Success,          // the request was carried out
@@ -38,7 +41,7 @@ enum class Error {
     KeyTooLong,       // a key over MAX_KEY_BYTES
     TooDeep,          // a leaf deeper than MAX_DEPTH
     ValueTooLarge,    // a value over MAX_VALUE_BYTES
-    RequestTooLarge,  // a request over MAX_REQUEST_BYTES
+    RequestTooLarge,  // a request that would store more than MAX_REQUEST_BYTES
     InvalidValue,     // not storable: NaN or infinite number, text that is not UTF-8
     PathTooLong,      // the full path of a leaf is longer than the engine can index
     Unavailable,      // the store is closed or its database cannot be reached

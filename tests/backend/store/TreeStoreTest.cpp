@@ -334,6 +334,26 @@ TEST_P(TreeStoreLimitsTest, RequestSize) {
     EXPECT_EQ(half, Read("r/b").get<std::string>().size());
 }
 
+TEST_P(TreeStoreLimitsTest, RequestSizeCountsEveryLeafsFullPath) {
+    // Three nested keys of 768 bytes around many small leaves: a body of some
+    // 90 KB whose rows would repeat the 2.3 KB path for every leaf.
+    auto nested = [](int leaves) {
+        json inner = json::object();
+        for (int i = 0; i < leaves; ++i) inner["k" + std::to_string(i)] = i;
+        json outer = inner;
+        for (char key : {'c', 'b', 'a'}) outer = json{{std::string(backend::MAX_KEY_BYTES, key), outer}};
+        return outer;
+    };
+    const json tooMuch = nested(7300);
+    ASSERT_LT(tooMuch.dump().size(), 100u * 1024);
+    ExpectRefused(Error::RequestTooLarge, store->SetRaw("guard", tooMuch));
+    ExpectRefused(Error::RequestTooLarge, store->Apply({Write{"guard", Write::Remove{}}, Write{"n", tooMuch}}));
+    Set("n", nested(100));
+    EXPECT_EQ(100u, Read("n/" + std::string(backend::MAX_KEY_BYTES, 'a') + "/" + std::string(backend::MAX_KEY_BYTES, 'b') +
+                         "/" + std::string(backend::MAX_KEY_BYTES, 'c'))
+                        .size());
+}
+
 TEST_P(TreeStoreLimitsTest, LongestPathWithinTheLimits) {
     // Thirty-two keys of 768 bytes are within the tree's limits; PostgreSQL's
     // index cannot hold such a path, and says so instead of failing inside.
