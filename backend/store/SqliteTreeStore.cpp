@@ -68,7 +68,9 @@ struct SqliteTreeStore::Connection {
         }
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
-        return true;
+        // Checks each page's cells as it is read, so more damage is found
+        // (and reported as SQLITE_CORRUPT) instead of being read as rows.
+        return Exec("PRAGMA cell_size_check=ON");
     }
 
     sqlite3_stmt* Prepare(const char* sql) {
@@ -125,6 +127,28 @@ std::string Column(sqlite3_stmt* statement, int index) {
 
 }  // namespace
 
+namespace {
+
+// The file's structure checked before anything is served from it: every
+// page, index and record format (quick_check; it reads the whole file
+// once, about a second per GB). A damaged file is refused, not served in
+// part.
+bool Undamaged(SqliteTreeStore::Connection& connection, const std::string& file) {
+    sqlite3_stmt* check = connection.Prepare("PRAGMA quick_check(1)");
+    if (check == nullptr) return false;
+    const bool ok = sqlite3_step(check) == SQLITE_ROW && Column(check, 0) == "ok";
+    if (!ok) {
+        std::string problem = sqlite3_column_text(check, 0) != nullptr ? Column(check, 0) : sqlite3_errmsg(connection.db);
+        std::replace(problem.begin(), problem.end(), '\n', ' ');
+        spdlog::error("store: the SQLite database {} is damaged ({}); refusing to serve it: restore it from a backup",
+                      file, problem);
+    }
+    sqlite3_reset(check);
+    return ok;
+}
+
+}  // namespace
+
 SqliteTreeStore::SqliteTreeStore(std::string file)
     : GroupCommitStore(std::numeric_limits<std::size_t>::max(), MAX_BATCH), file(std::move(file)) {}
 
@@ -175,6 +199,7 @@ StoreResult<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string&
         return Error::Unavailable;
     }
     if (!writer->Exec("PRAGMA synchronous=NORMAL") || !writer->Exec(SCHEMA)) return Error::Unavailable;
+    if (!Undamaged(*writer, file)) return Error::Storage;
     // The WAL exists now (WAL mode made it) and stays while the writer is open.
     const char* walName = sqlite3_filename_wal(sqlite3_db_filename(writer->db, "main"));
     store->walFile = walName != nullptr ? ::open(walName, O_RDONLY | O_CLOEXEC) : -1;
@@ -264,17 +289,33 @@ StoreResult<std::vector<rows::Row>> SqliteTreeStore::ReadRows(const std::string&
     }
     std::vector<rows::Row> found;
     int rc;
+    bool damaged = false;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         rows::Row row;
         row.path = Column(select, 0);
-        row.kind = static_cast<rows::Kind>(sqlite3_column_int(select, 1));
+        const int kind = sqlite3_column_int(select, 1);
+        row.kind = static_cast<rows::Kind>(kind);
         row.value = Column(select, 2);
+        // What the index gives back must be what it can hold: a known kind,
+        // inside the range asked for, in ascending order. Anything else is
+        // a damaged page read as rows, and part of a record is no answer.
+        const bool inRange = path.empty() || row.path == path || (row.path >= low && row.path < high);
+        const bool inOrder = found.empty() || found.back().path < row.path || found.back().path == path;
+        if (kind < 0 || kind > static_cast<int>(rows::Kind::Bool) || !inRange || !inOrder) {
+            damaged = true;
+            break;
+        }
         found.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) spdlog::error("store: SQLite read failed: {}", sqlite3_errmsg(reader->db));
+    if (damaged || rc == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_CORRUPT) {
+        spdlog::error("store: the SQLite database {} is damaged ({}); restore it from a backup", file,
+                      damaged ? "rows out of place" : sqlite3_errmsg(reader->db));
+    } else if (rc != SQLITE_DONE) {
+        spdlog::error("store: SQLite read failed: {}", sqlite3_errmsg(reader->db));
+    }
     sqlite3_reset(select);
     sqlite3_clear_bindings(select);
-    if (rc != SQLITE_DONE) return Error::Storage;
+    if (damaged || rc != SQLITE_DONE) return Error::Storage;
     {
         std::lock_guard lock(readersMutex);
         if (idleReaders.size() < MAX_IDLE_READERS) idleReaders.push_back(std::move(reader));

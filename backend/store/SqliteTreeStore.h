@@ -8,6 +8,10 @@
 // every commit that finished before it started. Checkpoints (copying the
 // WAL back into the database) run on a thread of their own, off the path
 // of every write.
+// A damaged file is not served: the store refuses to open one that fails
+// SQLite's quick_check, and a read that meets damage (a page SQLite finds
+// malformed, or rows out of their place in the index) answers
+// Error::Storage, never the part of a record it got.
 #include "backend/store/GroupCommitStore.h"
 
 #include <condition_variable>
@@ -24,7 +28,7 @@ namespace backend {
 
 class SqliteTreeStore final : public GroupCommitStore {
 public:
-    static StoreResult<std::unique_ptr<TreeStore>> Open(const std::string& file);  // creates the file and table if missing
+    static StoreResult<std::unique_ptr<TreeStore>> Open(const std::string& file);  // creates the file and table if missing; Error::Storage for a damaged file
     ~SqliteTreeStore() override;
 
     struct Connection;  // a sqlite3 handle with its prepared statements
