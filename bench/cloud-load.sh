@@ -45,7 +45,7 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 # start_cloud NAME DB: starts scratch-cloud, sets $port and $server_pid.
 start_cloud() {
   local out=$work/$1.out
-  "$cloud" serve --db "$2" --listen 127.0.0.1:0 --secret-file "$work/secret" --log-level warn \
+  "$cloud" serve --db "$2" --listen 127.0.0.1:0 --secret-file "$work/secret" --log-level warn --anonymous-burst 1000 \
       >"$out" 2>>"$work/$1.log" &
   server_pid=$!
   pids+=("$server_pid")

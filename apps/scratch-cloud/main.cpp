@@ -27,6 +27,14 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--workers", serve.server.workers, "threads for requests that block (reads, sign-in)")
         ->capture_default_str()
         ->check(CLI::Range(1, 1024));
+    serveCmd->add_option("--anonymous-burst", serve.server.anonymousBurst,
+                         "anonymous sign-ins one address may make at once")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 1e9));
+    serveCmd->add_option("--anonymous-per-minute", serve.server.anonymousPerMinute,
+                         "anonymous sign-ins one address may make each minute after its burst")
+        ->capture_default_str()
+        ->check(CLI::Range(0.001, 1e9));
     std::string logLevel = "info";
     serveCmd->add_option("--log-level", logLevel, "trace, debug, info, warn, error (info logs every request)")
         ->capture_default_str()

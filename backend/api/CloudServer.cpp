@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "backend/http/HttpServer.h"
+#include "backend/http/RateLimiter.h"
 
 namespace backend {
 namespace {
@@ -187,6 +188,7 @@ CloudServer::CloudServer(CloudService& serviceIn, const StudioWeb& webIn, Server
     httpOptions.keepAliveSeconds = options.keepAliveSeconds;
     httpOptions.maxBodyBytes = MAX_REQUEST_BYTES;
     http = std::make_unique<http::Server>(httpOptions);
+    anonymousSignIns = std::make_unique<http::RateLimiter>(options.anonymousBurst, options.anonymousPerMinute);
     // A body larger than any of the game's writes is kept only for a caller
     // with a session: a stranger cannot make the server hold megabytes.
     http->CheckBeforeBody([this](const http::Request& head) -> std::optional<http::Response> {
@@ -242,7 +244,13 @@ void CloudServer::Routes() {
     using http::Request;
     using http::Runs;
 
-    http->Exact("POST", "/v1/auth/anonymous", Runs::OnWorker, [this](Request&, Reply reply) {
+    http->Exact("POST", "/v1/auth/anonymous", Runs::OnWorker, [this](Request& req, Reply reply) {
+        if (const int wait = anonymousSignIns->Take(req.peer); wait > 0) {
+            auto refusal = Refusal(
+                ApiError{429, "too-many-requests", "too many new accounts from this address; try again later"});
+            refusal.headers.emplace_back("Retry-After", std::to_string(wait));
+            return reply(std::move(refusal));
+        }
         auto session = service.SignInAnonymously();
         if (!session) return reply(Refusal(session.Error()));
         reply(Json(200, SessionJson(*session)));

@@ -14,6 +14,7 @@
 #include "backend/api/StudioWeb.h"
 
 namespace backend::http {
+class RateLimiter;
 class Server;
 class Reply;
 struct Request;
@@ -27,6 +28,11 @@ struct ServerOptions {
     size_t loops = DefaultLoops();  // event loops (threads) owning the connections
     size_t workers = 32;            // threads for requests that block: reads, sign-in, large bodies
     int keepAliveSeconds = 5;       // an idle connection is closed after this
+    // Anonymous sign-ins from one address: a burst of 20 (a household or a
+    // classroom installing at once), then 12 a minute (a script gets 720 an
+    // hour, not thousands a second).
+    double anonymousBurst = 20;
+    double anonymousPerMinute = 12;
 
     static size_t DefaultLoops();   // half the processors, 1 to 8
     bool logRequests = true;
@@ -51,6 +57,7 @@ private:
     const StudioWeb& web;
     ServerOptions options;
     std::unique_ptr<http::Server> http;
+    std::unique_ptr<http::RateLimiter> anonymousSignIns;  // per client address
 };
 
 }  // namespace backend

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -51,6 +52,7 @@ const char* Reason(int status) {
         case 409: return "Conflict";
         case 413: return "Payload Too Large";
         case 414: return "URI Too Long";
+        case 429: return "Too Many Requests";
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
@@ -218,6 +220,9 @@ void Loop::Add(int fd, std::uint32_t peer) {
     connection->id = nextId++;
     connection->fd = fd;
     connection->peer = peer;
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &peer, text, sizeof text);
+    connection->peerText = text;
     connection->lastActive = Now();
     epoll_event event{};
     // Edge-triggered: every read and write goes until the socket would
@@ -416,6 +421,7 @@ void Loop::Answer(Connection& connection, Response response) {
 }
 
 void Loop::Dispatch(Connection& connection, Request request) {
+    request.peer = connection.peerText;
     connection.state = Connection::State::Handling;
     connection.started = Now();
     ++outstanding;
@@ -440,6 +446,12 @@ void Loop::Deliver(std::uint64_t id, Response response) {
     out += response.contentType;
     out += "\r\nContent-Length: ";
     out += std::to_string(response.body.size());
+    for (const auto& [name, value] : response.headers) {
+        out += "\r\n";
+        out += name;
+        out += ": ";
+        out += value;
+    }
     if (!connection.keepAlive)
         out += "\r\nConnection: close";
     else if (connection.http10)

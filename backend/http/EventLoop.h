@@ -95,6 +95,7 @@ private:
         std::uint64_t id = 0;
         int fd = -1;
         std::uint32_t peer = 0;  // the client's IPv4 address, as accept gave it
+        std::string peerText;    // the same as text, for Request::peer
         enum class State { Reading, Handling } state = State::Reading;
         std::string in;
         std::size_t taken = 0;    // bytes at the front of `in` already framed

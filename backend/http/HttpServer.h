@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "backend/http/RequestParser.h"
 
@@ -27,6 +29,7 @@ struct Response {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    std::vector<std::pair<std::string, std::string>> headers = {};  // more header lines (e.g. Retry-After); never Content-*
 };
 
 class Loop;

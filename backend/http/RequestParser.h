@@ -25,6 +25,7 @@ struct Request {
     std::string rest;   // for a prefix route: the path after the prefix and its '/'
     std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
     std::string body;
+    std::string peer;   // the client's address ("203.0.113.7"); set by the server, not the parser
 
     const std::string* Header(std::string_view lowerName) const;    // the first such header, or null
     std::optional<std::string> Param(std::string_view name) const;  // the first such query parameter, decoded

@@ -416,6 +416,25 @@ TEST_F(CloudServerTest, RequestLogShowsRequestsButNoTokenOrCode) {
     }
 }
 
+TEST(CloudServerStart, AnonymousSignInIsLimitedPerAddressWithABurst) {
+    TestDatabase db = TestDatabase::Sqlite();
+    CloudProcess server({"--db", db.Url(), "--anonymous-burst", "2", "--anonymous-per-minute", "1"},
+                        {{"SCRATCH_CLOUD_SECRET", SECRET}});
+    ASSERT_TRUE(server.Listening()) << server.Log();
+    auto signIn = [&](const char* from) {
+        RawClient client(server.Port(), 0, from);
+        client.Send("POST /v1/auth/anonymous HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+        return client.Next();
+    };
+    EXPECT_EQ(signIn("127.0.0.1").status, 200);
+    EXPECT_EQ(signIn("127.0.0.1").status, 200);
+    const auto refused = signIn("127.0.0.1");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_NE(refused.head.find("\r\nRetry-After: 60\r\n"), std::string::npos) << refused.head;
+    EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false)["error"]["code"], "too-many-requests");
+    EXPECT_EQ(signIn("127.0.0.2").status, 200) << "another address has its own burst";
+}
+
 TEST(CloudServerStart, RefusesToStartWithoutAUsableSecret) {
     TestDatabase db = TestDatabase::Sqlite();
     const std::string folder = std::filesystem::path(db.Url().substr(7)).parent_path().string();
