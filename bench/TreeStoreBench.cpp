@@ -7,6 +7,10 @@
 // TREE_BENCH_TRACE=FILE appends each fixed-rate write as "engine scheduled_ms
 // latency_ms" after a line "# engine start <Unix time>", to see whether the
 // tail is periodic or bunched, and to match it with the database's log.
+// TREE_BENCH_PLAYERS=N first writes N whole player records and reopens the
+// store, as a server restarted on a large database (plans and statistics
+// made on the large table). RawSubtree overwrites one subtree of 20,000 and
+// 100,000 leaves with SetRaw, the way an import or a big record lands.
 // SQLite always (a file in a temporary folder); PostgreSQL too when
 // SCRATCH_TEST_PG names a cluster (a fresh schema, dropped at the end).
 //   build/<dir>/bench/bench_TreeStoreBench [--benchmark_filter=...]
@@ -146,6 +150,55 @@ void FixedRate(benchmark::State& state, backend::TreeStore* store, std::string e
     }
 }
 
+// A subtree of `leaves` keys under two levels, as a raw write carries it.
+nlohmann::json WideSubtree(int leaves, int round) {
+    nlohmann::json subtree = nlohmann::json::object();
+    for (int i = 0; i < leaves; ++i) subtree["g" + std::to_string(i / 100)]["k" + std::to_string(i % 100)] = i + round;
+    return subtree;
+}
+
+// Overwrites a subtree that already holds `leaves` keys: every row is both
+// deleted-or-kept and written again, the case that grows with the square
+// of the subtree when the delete compares each row with every new leaf.
+void RawSubtree(benchmark::State& state, backend::TreeStore* store) {
+    const int leaves = static_cast<int>(state.range(0));
+    const std::string path = "imports/wide" + std::to_string(leaves);
+    if (!store->SetRaw(path, WideSubtree(leaves, 0))) {
+        state.SkipWithError("first write failed");
+        return;
+    }
+    int round = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        nlohmann::json next = WideSubtree(leaves, round++);
+        state.ResumeTiming();
+        if (auto result = store->SetRaw(path, next); !result) {
+            state.SkipWithError(backend::ToString(result.Error()));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * leaves);
+}
+
+// N whole player records, 100 players (200 writes) to a transaction.
+void FillPlayers(const std::string& url, int players) {
+    auto store = OpenOrDie(url);
+    const nlohmann::json record = PlayerRecord();
+    std::vector<backend::Write> writes;
+    for (int p = 0; p < players; ++p) {
+        const std::string uid = "player" + std::to_string(p);
+        writes.push_back({"user-public/" + uid, record["user-public"]});
+        writes.push_back({"user-private/" + uid, record["user-private"]});
+        if (writes.size() == 200 || p + 1 == players) {
+            if (auto result = store->Apply(writes); !result) {
+                std::cerr << "bench: filling players failed: " << backend::ToString(result.Error()) << "\n";
+                std::exit(1);
+            }
+            writes.clear();
+        }
+    }
+}
+
 void Register(const std::string& engine, backend::TreeStore* store) {
     if (!store->SetRaw("players/u1", PlayerRecord())) std::exit(1);
     benchmark::RegisterBenchmark((engine + "/SetValue").c_str(), SetValuePerKey, store)
@@ -154,16 +207,22 @@ void Register(const std::string& engine, backend::TreeStore* store) {
         ->Threads(1)->Threads(16)->UseRealTime();
     benchmark::RegisterBenchmark((engine + "/FixedRate1000").c_str(), FixedRate, store, engine)
         ->Arg(5)->ArgName("seconds")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((engine + "/RawSubtree").c_str(), RawSubtree, store)
+        ->Arg(20000)->Arg(100000)->ArgName("leaves")->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const char* playersText = std::getenv("TREE_BENCH_PLAYERS");
+    const int players = playersText != nullptr ? std::atoi(playersText) : 0;
 
     auto folder = std::filesystem::temp_directory_path() / ("scratch-store-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    auto sqlite = OpenOrDie("sqlite:" + (folder / "tree.db").string());
+    const std::string sqliteUrl = "sqlite:" + (folder / "tree.db").string();
+    if (players > 0) FillPlayers(sqliteUrl, players);
+    auto sqlite = OpenOrDie(sqliteUrl);
     Register("Sqlite", sqlite.get());
 
     std::unique_ptr<backend::TreeStore> postgres;
@@ -174,7 +233,12 @@ int main(int argc, char** argv) {
             std::cerr << "bench: cannot create a schema in SCRATCH_TEST_PG\n";
             return 1;
         }
-        postgres = OpenOrDie(std::string(pg) + " options='-csearch_path=" + schema + "'");
+        const std::string pgUrl = std::string(pg) + " options='-csearch_path=" + schema + "'";
+        if (players > 0) {
+            FillPlayers(pgUrl, players);
+            Sql(pgUrl, "ANALYZE tree_leaves");
+        }
+        postgres = OpenOrDie(pgUrl);
         Register("Postgres", postgres.get());
     }
 
