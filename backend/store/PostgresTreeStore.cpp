@@ -283,6 +283,12 @@ std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool w
     // Engines without these settings keep their defaults.
     PQclear(PQexec(conn, "SET enable_seqscan = off"));
     PQclear(PQexec(conn, "SET plan_cache_mode = force_generic_plan"));
+    // A generic plan cannot see how few rows its parameters reach, so on a
+    // large table its cost passes the JIT thresholds and every batch spent
+    // ~130 ms compiling a statement that runs in 0.1 ms. Custom plans
+    // instead cost planning on every batch; at 100,000 players, 64 writers:
+    // 820 writes/s with JIT, 3,200/s with custom plans, 34,600/s without JIT.
+    PQclear(PQexec(conn, "SET jit = off"));
     if (writer) {
         // A commit is acknowledged only once it is flushed to disk.
         if (!Command(conn, "SET synchronous_commit = on") || !Command(conn, SCHEMA, true)) return nullptr;
