@@ -3,12 +3,14 @@
 #include <libpq-fe.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 namespace backend {
 namespace {
@@ -297,23 +299,14 @@ std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool w
                               " ELSE pg_advisory_xact_lock_shared(k) END"
                               " FROM unnest($1, $2) WITH ORDINALITY AS t(k, x, n) ORDER BY n) AS taken",
                               {OID_INT8_ARRAY, OID_BOOL_ARRAY}) ||
-            // A write replaces the node's subtree; rows it writes again are
-            // kept here and overwritten below, so that setting a leaf that
-            // exists is an update in place (a HOT update: no new index
-            // entry, no dead row for vacuum) instead of a delete and insert.
-            !PrepareStatement(conn, "delete_node",
-                              "DELETE FROM tree_leaves WHERE (path = ANY($1) OR (path >= $2 AND path < $3))"
-                              " AND path <> ALL($4)",
-                              {OID_BYTEA_ARRAY, OID_BYTEA, OID_BYTEA, OID_BYTEA_ARRAY}) ||
-            !PrepareStatement(conn, "delete_all", "DELETE FROM tree_leaves", {}) ||
-            // The same for a whole batch of writes to separate subtrees: a
-            // few statements however many writes it holds.
-            !PrepareStatement(conn, "delete_nodes", "DELETE FROM tree_leaves WHERE path = ANY($1) AND path <> ALL($2)",
-                              {OID_BYTEA_ARRAY, OID_BYTEA_ARRAY}) ||
-            !PrepareStatement(conn, "delete_subtrees",
+            // Every delete is a list of key ranges (see DeletedRanges), one
+            // index range scan each: the cost follows the rows deleted and
+            // the leaves written, never their product.
+            !PrepareStatement(conn, "delete_ranges",
                               "DELETE FROM tree_leaves t USING unnest($1, $2) AS r(low, high)"
-                              " WHERE t.path >= r.low AND t.path < r.high AND t.path <> ALL($3)",
-                              {OID_BYTEA_ARRAY, OID_BYTEA_ARRAY, OID_BYTEA_ARRAY}) ||
+                              " WHERE t.path >= r.low AND t.path < r.high",
+                              {OID_BYTEA_ARRAY, OID_BYTEA_ARRAY}) ||
+            !PrepareStatement(conn, "delete_all", "DELETE FROM tree_leaves", {}) ||
             !PrepareStatement(conn, "write_leaves",
                               "INSERT INTO tree_leaves (path, kind, value) SELECT * FROM unnest($1, $2, $3)"
                               " ON CONFLICT (path) DO UPDATE SET kind = excluded.kind, value = excluded.value",
@@ -408,34 +401,62 @@ bool Disjoint(const std::vector<const rows::Prepared*>& writes) {
     return true;
 }
 
-// The whole batch in three statements (see Disjoint).
-void SendDisjoint(Pipeline& pipeline, const std::vector<const rows::Prepared*>& writes) {
-    std::vector<const std::string*> nodes, lows, highs;
-    std::vector<std::string> rangeLows, rangeHighs;
-    std::vector<const rows::Row*> leaves;
-    for (const rows::Prepared* write : writes) {
-        for (const std::string& ancestor : write->ancestors) nodes.push_back(&ancestor);
-        nodes.push_back(&write->path);
-        rangeLows.push_back(rows::RangeLow(write->path));
-        rangeHighs.push_back(rows::RangeHigh(write->path));
-        for (const rows::Row& row : write->rows) leaves.push_back(&row);
-    }
-    const std::string kept = BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return leaves[i]->path; });
-    Params exact;
-    exact.Add(BinaryArray(OID_BYTEA, nodes.size(), [&](std::size_t i) { return *nodes[i]; }));
-    exact.Add(kept);
-    pipeline.SendPrepared("delete_nodes", exact);
-    Params subtrees;
-    subtrees.Add(BinaryArray(OID_BYTEA, rangeLows.size(), [&](std::size_t i) { return rangeLows[i]; }));
-    subtrees.Add(BinaryArray(OID_BYTEA, rangeHighs.size(), [&](std::size_t i) { return rangeHighs[i]; }));
-    subtrees.Add(kept);
-    pipeline.SendPrepared("delete_subtrees", subtrees);
+// Inserts the leaves, overwriting those that exist.
+void SendLeaves(Pipeline& pipeline, const std::vector<const rows::Row*>& leaves) {
     if (leaves.empty()) return;
     Params insert;
-    insert.Add(kept);
+    insert.Add(BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return leaves[i]->path; }));
     insert.Add(BinaryArray(OID_INT2, leaves.size(), [&](std::size_t i) { return Int2(static_cast<int>(leaves[i]->kind)); }));
     insert.Add(BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return leaves[i]->value; }));
     pipeline.SendPrepared("write_leaves", insert);
+}
+
+// The smallest key above `path`: no stored key holds a NUL (keys refuse
+// control characters), so [path, Next(path)) is exactly the one row.
+std::string Next(const std::string& path) { return path + '\0'; }
+
+// The key ranges a write deletes: any leaf above its node, the node's own
+// leaf, and its descendants with the range cut at each new leaf. The rows it
+// writes again are left out and overwritten by write_leaves, so setting a
+// leaf that exists is an update in place (a HOT update: no new index entry,
+// no dead row for vacuum), and no row is ever compared with every new leaf.
+// Leaves in any order would still reach every stale row; sorted, the ranges
+// also leave every kept row alone. Not for the root: delete_all empties it.
+void DeletedRanges(const rows::Prepared& write, std::vector<std::pair<std::string, std::string>>& ranges) {
+    for (const std::string& ancestor : write.ancestors) ranges.emplace_back(ancestor, Next(ancestor));
+    const bool ownLeaf = write.rows.size() == 1 && write.rows.front().path == write.path;
+    if (!ownLeaf) ranges.emplace_back(write.path, Next(write.path));
+    std::vector<const std::string*> leaves;
+    leaves.reserve(write.rows.size());
+    for (const rows::Row& row : write.rows) {
+        if (row.path != write.path) leaves.push_back(&row.path);
+    }
+    std::sort(leaves.begin(), leaves.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    std::string low = rows::RangeLow(write.path);
+    for (const std::string* leaf : leaves) {
+        ranges.emplace_back(std::move(low), *leaf);
+        low = Next(*leaf);
+    }
+    ranges.emplace_back(std::move(low), rows::RangeHigh(write.path));
+}
+
+// Writes below the root in two statements however many they are: valid for
+// one write, or for a batch where none touches another's node (Disjoint),
+// since then no write's ranges hold another's new leaves.
+void SendWrites(Pipeline& pipeline, const std::vector<const rows::Prepared*>& writes) {
+    std::vector<std::pair<std::string, std::string>> ranges;
+    std::vector<const rows::Row*> leaves;
+    for (const rows::Prepared* write : writes) {
+        DeletedRanges(*write, ranges);
+        for (const rows::Row& row : write->rows) leaves.push_back(&row);
+    }
+    std::sort(ranges.begin(), ranges.end());  // writes under one parent share its ranges
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
+    Params remove;
+    remove.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return ranges[i].first; }));
+    remove.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return ranges[i].second; }));
+    pipeline.SendPrepared("delete_ranges", remove);
+    SendLeaves(pipeline, leaves);
 }
 
 }  // namespace
@@ -462,32 +483,19 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std:
             return std::string(1, (it++)->second ? '\1' : '\0');
         }));
         pipeline.SendPrepared("lock_nodes", lock);
-        const bool disjoint = writes.size() > 1 && Disjoint(writes);
-        if (disjoint) SendDisjoint(pipeline, writes);
-        for (const Pending* pending : disjoint ? std::vector<Pending*>{} : batch) {
-            for (const rows::Prepared& write : pending->writes) {
-                std::string paths =
-                    BinaryArray(OID_BYTEA, write.rows.size(), [&](std::size_t i) { return write.rows[i].path; });
-                if (write.path.empty()) {
-                    Params none;
-                    pipeline.SendPrepared("delete_all", none);
-                } else {
-                    Params remove;
-                    remove.Add(BinaryArray(OID_BYTEA, write.ancestors.size() + 1, [&](std::size_t i) {
-                        return i < write.ancestors.size() ? write.ancestors[i] : write.path;
-                    }));
-                    remove.Add(rows::RangeLow(write.path));
-                    remove.Add(rows::RangeHigh(write.path));
-                    remove.Add(paths);
-                    pipeline.SendPrepared("delete_node", remove);
+        if (writes.size() > 1 && Disjoint(writes)) {
+            SendWrites(pipeline, writes);
+        } else {
+            for (const rows::Prepared* write : writes) {
+                if (!write->path.empty()) {
+                    SendWrites(pipeline, {write});
+                    continue;
                 }
-                if (write.rows.empty()) continue;
-                Params insert;
-                insert.Add(std::move(paths));
-                insert.Add(BinaryArray(OID_INT2, write.rows.size(),
-                                       [&](std::size_t i) { return Int2(static_cast<int>(write.rows[i].kind)); }));
-                insert.Add(BinaryArray(OID_BYTEA, write.rows.size(), [&](std::size_t i) { return write.rows[i].value; }));
-                pipeline.SendPrepared("write_leaves", insert);
+                Params none;
+                pipeline.SendPrepared("delete_all", none);
+                std::vector<const rows::Row*> leaves;
+                for (const rows::Row& row : write->rows) leaves.push_back(&row);
+                SendLeaves(pipeline, leaves);
             }
         }
         pipeline.SendText("COMMIT");

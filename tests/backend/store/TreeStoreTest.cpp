@@ -174,6 +174,39 @@ TEST_P(TreeStoreTest, SettingANodeReplacesItsWholeSubtree) {
     EXPECT_TRUE(Read("").is_null());
 }
 
+// A raw subtree of 20,000 leaves written over another: keys kept (some
+// changing kind), dropped, added, leaves turned into subtrees and back,
+// with keys whose full paths sort apart from their order as keys ("g1!"
+// before "g1/0", "10" before "9").
+TEST_P(TreeStoreTest, LargeSubtreeOverwriteReadsBackExactly) {
+    auto subtree = [](int round) {
+        json tree = json::object();
+        for (int g = 0; g < 270; ++g) {
+            for (int k = 0; k < 100; ++k) {
+                if ((g + k + round) % 4 == 0) continue;  // a different quarter is missing each round
+                json value = round == 0 ? json(k) : json("r" + std::to_string(round));
+                if ((k + round) % 10 == 0) value = {{"deep", k}};
+                tree["g" + std::to_string(g)][std::to_string(k)] = value;
+            }
+            tree["g" + std::to_string(g) + (round == 0 ? "-x" : "!")] = g;
+        }
+        return tree;
+    };
+    Set("big-x", "sibling before");
+    Set("big0", "sibling after");
+    Set("big", subtree(0));
+    ExpectSameJson(subtree(0), Read("big"));
+    Set("big", subtree(1));
+    ExpectSameJson(subtree(1), Read("big"));
+
+    // The same in one request beside a write to a separate subtree.
+    ASSERT_TRUE(store->Apply({Write{"big", subtree(2)}, Write{"other/leaf", Value{1}}}));
+    ExpectSameJson(subtree(2), Read("big"));
+    ExpectSameJson("sibling before", Read("big-x"));
+    ExpectSameJson("sibling after", Read("big0"));
+    ExpectSameJson(1, Read("other/leaf"));
+}
+
 TEST_P(TreeStoreTest, SiblingsSharingAPrefixAreNotChildren) {
     // Keys that sort just before and after "b/" in byte order.
     for (const char* sibling : {"bc", "b-c", "b!", "b ", "b,", "b0", "b~", "bé"}) Set(std::string("a/") + sibling, sibling);
