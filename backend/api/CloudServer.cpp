@@ -228,6 +228,7 @@ void CloudServer::ServeWrite(http::Request& req, http::Reply reply) {
             auto leaf = LeafOfKind(*kind, *body, problem);
             if (!leaf) return reply(Refusal(BadRequest("invalid-value", problem)));
             write.change = std::move(*leaf);
+            write.onlyIfAbsent = req.Param("ifAbsent") == "true";
         } else {
             write.change = std::move(*body);
         }

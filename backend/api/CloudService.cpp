@@ -51,6 +51,7 @@ ApiError FromStore(Error error) {
         case Error::PathTooLong: return {400, "path-too-long", message};
         case Error::ValueTooLarge: return {413, "value-too-large", message};
         case Error::RequestTooLarge: return {413, "request-too-large", message};
+        case Error::Exists: return {409, "already-exists", message};
         case Error::Unavailable: return {503, "unavailable", message};
         case Error::Storage: return {500, "storage", message};
         case Error::Success: break;
@@ -138,6 +139,16 @@ ApiResult<Done> CloudService::Remove(std::string_view idToken, std::string_view 
     return Remove(*user, path);
 }
 
+ApiResult<Done> CloudService::Create(std::string_view idToken, std::string_view path, const Value& value) {
+    auto user = CurrentUser(idToken);
+    if (!user) return user.Error();
+    auto where = Authorise(*user, Access::Create, path, WrittenBy(&value, nullptr));
+    if (!where) return where.Error();
+    Write write{.path = std::move(*where), .change = value, .onlyIfAbsent = true};
+    if (auto written = store.Apply({std::move(write)}); !written) return FromStore(written.Error());
+    return Done{};
+}
+
 ApiResult<nlohmann::json> CloudService::Read(const User& user, std::string_view path) {
     auto where = Authorise(user, Access::Read, path);
     if (!where) return where.Error();
@@ -168,7 +179,7 @@ ApiResult<Done> CloudService::Remove(const User& user, std::string_view path) {
 }
 
 void CloudService::WriteAsync(const User& user, Write write, std::function<void(ApiResult<Done>)> done) {
-    auto where = Authorise(user, Access::Write, write.path,
+    auto where = Authorise(user, write.onlyIfAbsent ? Access::Create : Access::Write, write.path,
                            WrittenBy(std::get_if<Value>(&write.change), std::get_if<nlohmann::json>(&write.change)));
     if (!where) return done(where.Error());
     write.path = std::move(*where);

@@ -55,6 +55,7 @@ public:
     ApiResult<Done> SetValue(std::string_view idToken, std::string_view path, const Value& value);       // one typed leaf
     ApiResult<Done> SetRaw(std::string_view idToken, std::string_view path, const nlohmann::json& json);  // a whole subtree; null or {} removes
     ApiResult<Done> Remove(std::string_view idToken, std::string_view path);                             // the node and all below it
+    ApiResult<Done> Create(std::string_view idToken, std::string_view path, const Value& value);  // one leaf only where the node is absent; 409 already-exists else
 
     // The same for a caller already checked by CurrentUser in this request,
     // so a request that is checked early is not checked twice.
@@ -63,7 +64,8 @@ public:
     ApiResult<Done> SetValue(const User& user, std::string_view path, const Value& value);
     ApiResult<Done> SetRaw(const User& user, std::string_view path, const nlohmann::json& json);
     ApiResult<Done> Remove(const User& user, std::string_view path);
-    // A write that answers through `done` once it is durable (or refused),
+    // A write that answers through `done` once it is durable (or refused;
+    // one with onlyIfAbsent is checked as a Create),
     // so a server thread can take other requests meanwhile. `done` runs once,
     // on a store thread or at once on the caller's; it must not block.
     void WriteAsync(const User& user, Write write, std::function<void(ApiResult<Done>)> done);

@@ -21,7 +21,7 @@ Decision AccessRules::Check(const std::optional<std::string>& uid, Access access
     if (!uid || uid->empty()) return Deny("sign in first");
     if (keys.empty()) return Deny("the root is not readable or writable by players");
     const std::string& root = keys[0];
-    const bool write = access == Access::Write;
+    const bool write = access != Access::Read;
 
     if (root == "game-variables" || root == "new-user-setup") {
         if (write) return Deny("\"" + root + "\" is read-only to players");
@@ -38,6 +38,13 @@ Decision AccessRules::Check(const std::optional<std::string>& uid, Access access
         if (written.removes || (written.text && IsPlayerCode(*written.text))) return Allow();
         return Deny("an entry of \"user-ids\" is one player code: a text of " + std::to_string(PLAYER_CODE_DIGITS) +
                     " digits");
+    }
+    if (root == "user-codes") {
+        if (keys.size() != 2) return Deny("\"user-codes\" is read one entry at a time");
+        if (access == Access::Read) return Allow();
+        // A claim cannot take a code from its holder, so anyone may make one.
+        if (access == Access::Create && IsPlayerCode(keys[1]) && written.text == *uid) return Allow();
+        return Deny("an entry of \"user-codes\" is only created, under a player code, holding your uid");
     }
     if (root == "user-public" || root == "user-private") {
         if (keys.size() == 1) return Deny("only your own record under \"" + root + "\" is accessible");

@@ -9,6 +9,8 @@
 //                                        a player code (PLAYER_CODE_DIGITS digits as one text leaf), or
 //                                        removed; nothing below it. Every new player reads the whole
 //                                        index, so an entry holds nothing larger than a code.
+//   "user-codes/" + code                 read by any signed-in user, one entry at a time; only created
+//                                        where absent, holding the caller's uid (a player code's claim)
 //   "user-public/" + uid, "user-private/" + uid
 //                                        read and written by that user only
 //
@@ -21,7 +23,7 @@
 
 namespace backend {
 
-enum class Access { Read, Write };   // Write covers set value, set raw JSON and remove
+enum class Access { Read, Write, Create };   // Write: set value, set raw JSON, remove; Create: a set only where the node is absent
 
 inline constexpr std::size_t PLAYER_CODE_DIGITS = 12;   // the form of a "user-ids" entry: this many ASCII digits
 
@@ -40,7 +42,7 @@ class AccessRules {
 public:
     // uid: the signed-in caller, none when no valid session came with the request.
     // keys: the path as the store splits it (Paths::Split), so both read it alike.
-    // written: what a write leaves there; needed for Access::Write.
+    // written: what a write leaves there; needed for Access::Write and Access::Create.
     static Decision Check(const std::optional<std::string>& uid, Access access, const std::vector<std::string>& keys,
                           const Written& written = {});
 };

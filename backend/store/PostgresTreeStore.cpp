@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -124,7 +126,7 @@ struct Params {
 };
 
 enum class Outcome {
-    Committed,
+    Committed,   // every statement ran (and a COMMIT among them committed)
     Conflict,    // another transaction won; safe to run again
     Failed,
     NotStarted,  // the connection was gone before the server ran anything; safe to run again
@@ -140,16 +142,17 @@ public:
     void SendText(const char* sql) {
         if (!ok) return;
         if (PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 1) != 1) return Break();
-        Sent();
+        Sent(nullptr);
     }
 
-    void SendPrepared(const char* name, Params& params) {
+    // found, when given, is set to whether the statement returned a row.
+    void SendPrepared(const char* name, Params& params, bool* found = nullptr) {
         if (!ok) return;
         params.Finish();
         if (PQsendQueryPrepared(conn, name, static_cast<int>(params.values.size()), params.pointers.data(),
                                 params.lengths.data(), params.formats.data(), 1) != 1)
             return Break();
-        Sent();
+        Sent(found);
     }
 
     Outcome Finish() {
@@ -170,7 +173,8 @@ public:
     }
 
 private:
-    void Sent() {
+    void Sent(bool* found) {
+        answers.push_back(found);
         if (++outstanding < MAX_OUTSTANDING) return;
         if (PQsendFlushRequest(conn) != 1 || PQflush(conn) != 0) return Break();
         Collect();
@@ -182,6 +186,8 @@ private:
             if (result == nullptr) return Break();
             ExecStatusType status = PQresultStatus(result);
             if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) ++succeeded;
+            if (bool* found = answers.front(); found != nullptr) *found = status == PGRES_TUPLES_OK && PQntuples(result) > 0;
+            answers.pop_front();
             if (status == PGRES_FATAL_ERROR && sqlstate.empty()) {
                 const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
                 sqlstate = state != nullptr ? state : "?????";
@@ -205,6 +211,7 @@ private:
     PGconn* conn;
     bool ok = false;
     int outstanding = 0;
+    std::deque<bool*> answers;  // per statement not yet collected, in order: where its found goes
     int succeeded = 0;  // results that came back fine
     std::string sqlstate;
     std::string message;
@@ -307,6 +314,10 @@ std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool w
                               " WHERE t.path >= r.low AND t.path < r.high",
                               {OID_BYTEA_ARRAY, OID_BYTEA_ARRAY}) ||
             !PrepareStatement(conn, "delete_all", "DELETE FROM tree_leaves", {}) ||
+            !PrepareStatement(conn, "holds_any",
+                              "SELECT 1 FROM tree_leaves t, unnest($1, $2) AS r(low, high)"
+                              " WHERE t.path >= r.low AND t.path < r.high LIMIT 1",
+                              {OID_BYTEA_ARRAY, OID_BYTEA_ARRAY}) ||
             !PrepareStatement(conn, "write_leaves",
                               "INSERT INTO tree_leaves (path, kind, value) SELECT * FROM unnest($1, $2, $3)"
                               " ON CONFLICT (path) DO UPDATE SET kind = excluded.kind, value = excluded.value",
@@ -459,6 +470,37 @@ void SendWrites(Pipeline& pipeline, const std::vector<const rows::Prepared*>& wr
     SendLeaves(pipeline, leaves);
 }
 
+// A batch's deletes and inserts: a few statements for writes to separate
+// subtrees, else each write in turn.
+void SendBatch(Pipeline& pipeline, const std::vector<const rows::Prepared*>& writes) {
+    if (writes.size() > 1 && Disjoint(writes)) return SendWrites(pipeline, writes);
+    for (const rows::Prepared* write : writes) {
+        if (!write->path.empty()) {
+            SendWrites(pipeline, {write});
+            continue;
+        }
+        Params none;
+        pipeline.SendPrepared("delete_all", none);
+        std::vector<const rows::Row*> leaves;
+        for (const rows::Row& row : write->rows) leaves.push_back(&row);
+        SendLeaves(pipeline, leaves);
+    }
+}
+
+// Whether any node written only if absent holds a leaf or children.
+void SendHoldsAny(Pipeline& pipeline, const std::vector<const rows::Prepared*>& writes, bool& taken) {
+    std::vector<std::pair<std::string, std::string>> ranges;
+    for (const rows::Prepared* write : writes) {
+        if (!write->onlyIfAbsent) continue;
+        ranges.emplace_back(write->path, Next(write->path));
+        ranges.emplace_back(rows::RangeLow(write->path), rows::RangeHigh(write->path));
+    }
+    Params check;
+    check.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return ranges[i].first; }));
+    check.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return ranges[i].second; }));
+    pipeline.SendPrepared("holds_any", check, &taken);
+}
+
 }  // namespace
 
 Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std::size_t writer) {
@@ -483,23 +525,27 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std:
             return std::string(1, (it++)->second ? '\1' : '\0');
         }));
         pipeline.SendPrepared("lock_nodes", lock);
-        if (writes.size() > 1 && Disjoint(writes)) {
-            SendWrites(pipeline, writes);
-        } else {
-            for (const rows::Prepared* write : writes) {
-                if (!write->path.empty()) {
-                    SendWrites(pipeline, {write});
-                    continue;
-                }
-                Params none;
-                pipeline.SendPrepared("delete_all", none);
-                std::vector<const rows::Row*> leaves;
-                for (const rows::Row& row : write->rows) leaves.push_back(&row);
-                SendLeaves(pipeline, leaves);
+        Outcome outcome = Outcome::Committed;
+        Pipeline* writing = &pipeline;
+        std::optional<Pipeline> afterCheck;
+        if (std::any_of(writes.begin(), writes.end(), [](const rows::Prepared* w) { return w->onlyIfAbsent; })) {
+            // Under the locks, so no other write to these nodes can land
+            // between this check and the writes, sent once it is answered.
+            bool taken = false;
+            SendHoldsAny(pipeline, writes, taken);
+            outcome = pipeline.Finish();
+            if (outcome == Outcome::Committed && taken) {
+                PQclear(PQexec(connection->conn, "ROLLBACK"));
+                return Error::Exists;
             }
+            writing = &afterCheck.emplace(connection->conn);
         }
-        pipeline.SendText("COMMIT");
-        switch (pipeline.Finish()) {
+        if (outcome == Outcome::Committed) {
+            SendBatch(*writing, writes);
+            writing->SendText("COMMIT");
+            outcome = writing->Finish();
+        }
+        switch (outcome) {
         case Outcome::Committed:
             return Error::Success;
         case Outcome::Failed:
@@ -531,13 +577,25 @@ Error PostgresTreeStore::RunTransaction(const std::vector<Pending*>& batch, std:
 }
 
 void PostgresTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_t writer) {
-    Error error = RunTransaction(batch, writer);
-    if (error == Error::Storage && batch.size() > 1) {
+    // A request written only where its node is absent runs alone: its check
+    // takes a round trip before its writes can be sent, and its outcome is its own.
+    std::vector<Pending*> shared;
+    for (Pending* pending : batch) {
+        const bool conditional = std::any_of(pending->writes.begin(), pending->writes.end(),
+                                             [](const rows::Prepared& write) { return write.onlyIfAbsent; });
+        if (conditional)
+            pending->result = RunTransaction({pending}, writer);
+        else
+            shared.push_back(pending);
+    }
+    if (shared.empty()) return;
+    Error error = RunTransaction(shared, writer);
+    if (error == Error::Storage && shared.size() > 1) {
         // One request broke the shared transaction: run each alone so only it fails.
-        for (Pending* pending : batch) pending->result = RunTransaction({pending}, writer);
+        for (Pending* pending : shared) pending->result = RunTransaction({pending}, writer);
         return;
     }
-    for (Pending* pending : batch) pending->result = error;
+    for (Pending* pending : shared) pending->result = error;
 }
 
 }  // namespace backend

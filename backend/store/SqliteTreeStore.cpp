@@ -51,6 +51,7 @@ struct SqliteTreeStore::Connection {
     sqlite3_stmt* deleteRange = nullptr;
     sqlite3_stmt* deleteAll = nullptr;
     sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* holds = nullptr;  // a row at ?1 or in [?2, ?3)
     // reader
     sqlite3_stmt* selectNode = nullptr;
     sqlite3_stmt* selectAll = nullptr;
@@ -242,7 +243,10 @@ StoreResult<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string&
     w.deleteRange = w.Prepare("DELETE FROM tree_leaves WHERE path >= ?1 AND path < ?2");
     w.deleteAll = w.Prepare("DELETE FROM tree_leaves");
     w.insert = w.Prepare("INSERT INTO tree_leaves (path, kind, value) VALUES (?1, ?2, ?3)");
-    if (!w.begin || !w.commit || !w.rollback || !w.deleteRange || !w.deleteAll || !w.insert)
+    w.holds = w.Prepare(
+        "SELECT 1 FROM tree_leaves WHERE path = ?1"
+        " UNION ALL SELECT 1 FROM tree_leaves WHERE path >= ?2 AND path < ?3 LIMIT 1");
+    if (!w.begin || !w.commit || !w.rollback || !w.deleteRange || !w.deleteAll || !w.insert || !w.holds)
         return Error::Unavailable;
     store->writerConnection = std::move(writer);
 
@@ -350,10 +354,38 @@ bool SqliteTreeStore::ApplyWrite(const rows::Prepared& write) {
     return true;
 }
 
+StoreResult<bool> SqliteTreeStore::Holds(const std::string& path) {
+    Connection& w = *writerConnection;
+    const std::string low = rows::RangeLow(path);
+    const std::string high = rows::RangeHigh(path);
+    Bind(w.holds, 1, path);
+    Bind(w.holds, 2, low);
+    Bind(w.holds, 3, high);
+    const int rc = sqlite3_step(w.holds);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) spdlog::error("store: SQLite read failed: {}", sqlite3_errmsg(w.db));
+    sqlite3_reset(w.holds);
+    sqlite3_clear_bindings(w.holds);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Error::Storage;
+    return rc == SQLITE_ROW;
+}
+
 bool SqliteTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
     Connection& w = *writerConnection;
     if (!w.Run(w.begin)) return false;
-    for (const Pending* pending : batch) {
+    for (Pending* pending : batch) {
+        // Checked here, on the one writer inside its transaction: no other
+        // write can land between the check and the writes.
+        pending->result = Error::Success;
+        for (const rows::Prepared& write : pending->writes) {
+            if (!write.onlyIfAbsent) continue;
+            StoreResult<bool> held = Holds(write.path);
+            if (!held) {
+                if (sqlite3_get_autocommit(w.db) == 0) w.Run(w.rollback);
+                return false;
+            }
+            if (*held) pending->result = Error::Exists;
+        }
+        if (pending->result == Error::Exists) continue;
         for (const rows::Prepared& write : pending->writes) {
             if (!ApplyWrite(write)) {
                 if (sqlite3_get_autocommit(w.db) == 0) w.Run(w.rollback);
@@ -372,7 +404,9 @@ void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_
             batch.front()->result = Error::Storage;
         } else {
             // One request may have broken the shared transaction: run each alone so only it fails.
-            for (Pending* pending : batch) pending->result = RunTransaction({pending}) ? Error::Success : Error::Storage;
+            for (Pending* pending : batch) {
+                if (!RunTransaction({pending})) pending->result = Error::Storage;
+            }
         }
     }
     if (walFrames >= RESTART_FRAMES) {

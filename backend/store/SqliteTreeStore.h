@@ -41,7 +41,8 @@ private:
 
     std::unique_ptr<Connection> OpenReader();
     bool ApplyWrite(const rows::Prepared& write);
-    bool RunTransaction(const std::vector<Pending*>& batch);  // all or nothing
+    bool RunTransaction(const std::vector<Pending*>& batch);  // all or nothing; a request whose node is taken gets Error::Exists
+    StoreResult<bool> Holds(const std::string& path);  // whether the node has a leaf or children; writer thread, inside its transaction
     Error Persist() override;
     void Checkpoints();  // the checkpoint thread
 

@@ -195,6 +195,8 @@ StoreResult<Prepared> Prepare(const Write& write, std::size_t maxPathBytes, std:
     Prepared prepared;
     prepared.path = Paths::Join(*keys);
     const int depth = static_cast<int>(keys->size());
+    if (write.onlyIfAbsent && keys->empty()) return Error::InvalidPath;  // the root always exists
+    prepared.onlyIfAbsent = write.onlyIfAbsent;
 
     if (const auto* value = std::get_if<Value>(&write.change)) {
         if (keys->empty()) return Error::InvalidPath;  // the root holds children only

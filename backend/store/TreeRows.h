@@ -23,6 +23,7 @@ struct Prepared {
     std::vector<std::string> ancestors;  // proper ancestors whose leaf (if any) the new rows replace; empty for a removal
     std::vector<Row> rows;               // the new leaves; empty removes the node
     std::size_t bytes = 0;               // what it stores: each new leaf's full path and value; a removal's path
+    bool onlyIfAbsent = false;           // Write::onlyIfAbsent
 };
 
 std::string RangeLow(const std::string& path);   // first key of the node's children: path + "/"; "" for the root

@@ -19,6 +19,7 @@ const char* ToString(Error error) {
     case Error::RequestTooLarge: return "request larger than 16 MB (as stored, with each leaf's full path)";
     case Error::InvalidValue: return "invalid value (not a finite number or not UTF-8 text)";
     case Error::PathTooLong: return "path too long for the database index";
+    case Error::Exists: return "the node exists already";
     case Error::Unavailable: return "store unavailable";
     case Error::Storage: return "storage failure";
     }

@@ -44,6 +44,7 @@ enum class Error {
     RequestTooLarge,  // a request that would store more than MAX_REQUEST_BYTES
     InvalidValue,     // not storable: NaN or infinite number, text that is not UTF-8
     PathTooLong,      // the full path of a leaf is longer than the engine can index
+    Exists,           // a write only for an absent node found it holding something; nothing was written
     Unavailable,      // the store is closed or its database cannot be reached
     Storage,          // the database failed the transaction; details are in the log
 };
@@ -59,6 +60,10 @@ struct Write {
     struct Remove {};                                     // deletes the node and its subtree
     std::string path;                                     // slash path from the root
     std::variant<Remove, Value, nlohmann::json> change;   // a leaf, a raw subtree (null or {} removes), or removal
+    // Only where the node holds nothing (no leaf, no children) as the request
+    // starts; else the whole request writes nothing and answers Error::Exists.
+    // Two such requests for one node never both succeed. Not at the root.
+    bool onlyIfAbsent = false;
 };
 
 // Called once with a write's outcome, when it is durable or refused; on a

@@ -43,3 +43,7 @@ void Reference::Set(const backend::Value& value) const { database->Set(path, val
 void Reference::SetRawJsonValueAsync(std::string_view json) const { database->SetRawJson(path, json); }
 
 void Reference::RemoveValueAsync() const { database->Remove(path); }
+
+void Reference::CreateValueAsync(std::string_view text, CreateCallback done) const {
+    database->Create(path, std::string(text), std::move(done));
+}

@@ -20,6 +20,12 @@
 using ReadResult = CloudResult<SnapshotPtr>;
 using ReadCallback = std::function<void(const ReadResult&)>;
 
+// A create: completed with true when the node was absent and now holds the
+// leaf, false when it held something already (nothing was written), or
+// faulted (refused, or the cloud unreachable); never cancelled.
+using CreateResult = CloudResult<bool>;
+using CreateCallback = std::function<void(const CreateResult&)>;
+
 namespace CloudPath {
 std::string Normalise(std::string_view path);                  // "/a//b/" -> "a/b"; "" is the root
 std::string Join(std::string_view parent, std::string_view child);  // normalised parent + "/" + child
@@ -41,6 +47,11 @@ public:
     virtual void Set(const std::string& path, const backend::Value& value) = 0;  // the node becomes this leaf
     virtual void SetRawJson(const std::string& path, std::string_view json) = 0;  // the node becomes the parsed subtree; bad JSON changes nothing
     virtual void Remove(const std::string& path) = 0;                         // the node and its subtree go
+    // The node becomes this leaf only if it holds nothing; of concurrent
+    // creates of one node, from any devices, exactly one gets true. Answered
+    // by the cloud itself, never from the device's queue: done runs once, on
+    // the main thread, after Create returned.
+    virtual void Create(const std::string& path, const backend::Value& value, CreateCallback done) = 0;
 };
 
 // A node's address. Cheap to copy; the database must outlive it.
@@ -62,6 +73,7 @@ public:
     void SetValueAsync(bool value) const { Set(value); }                         // flag
     void SetRawJsonValueAsync(std::string_view json) const;   // replaces the node by the parsed subtree
     void RemoveValueAsync() const;                             // deletes the node and its subtree
+    void CreateValueAsync(std::string_view text, CreateCallback done) const;  // text, only where the node is absent; done on the main thread
 
 private:
     void Set(const backend::Value& value) const;

@@ -256,6 +256,14 @@ void EmbeddedCloud::SetRawJson(const std::string& path, std::string_view json) {
 
 void EmbeddedCloud::Remove(const std::string& path) { Enqueue(QueuedWrite::RemoveOf(path), path); }
 
+void EmbeddedCloud::Create(const std::string& path, const backend::Value& value, CreateCallback done) {
+    auto created = AsUser([&](const std::string& token) { return service->Create(token, path, value); });
+    CreateResult result = created ? CreateResult(true)
+                          : created.Error().code == "already-exists" ? CreateResult(false)
+                                                                     : CreateResult(CloudError::Faulted(Describe(created.Error())));
+    PostCompletion(std::move(done), std::move(result));
+}
+
 std::optional<CloudUser> EmbeddedCloud::CurrentUser() const { return session.User(); }
 
 void EmbeddedCloud::SignInAnonymously(AuthCallback done) {

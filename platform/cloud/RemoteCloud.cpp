@@ -277,6 +277,21 @@ void RemoteCloud::SetRawJson(const std::string& path, std::string_view json) {
 
 void RemoteCloud::Remove(const std::string& path) { Enqueue(QueuedWrite::RemoveOf(path)); }
 
+void RemoteCloud::Create(const std::string& path, const backend::Value& value, CreateCallback done) {
+    auto deliver = [done](CreateResult result) { PostCompletion(done, std::move(result)); };
+    const auto leaf = QueuedWrite::SetValueOf(path, value);
+    if (!leaf) return deliver(CloudError::Faulted("invalid-value: not a finite number or UTF-8 text"));
+    worker.Schedule({
+        [this, target = DbTarget(path) + "?kind=" + leaf->kind + "&ifAbsent=true", body = leaf->Body(), deliver] {
+            const HttpResponse response = AsUser("PUT", target, body);
+            if (response.status == 200) return deliver(true);
+            if (response.status == 409) return deliver(false);
+            deliver(CloudError::Faulted(Describe(response)));
+        },
+        [deliver] { deliver(CloudError::Faulted("unavailable: the cloud client closed")); },
+    });
+}
+
 // ---- authentication -------------------------------------------------------------
 
 void RemoteCloud::SignInAnonymously(AuthCallback done) {

@@ -68,6 +68,7 @@ public:
     void Set(const std::string& path, const backend::Value& value) override;
     void SetRawJson(const std::string& path, std::string_view json) override;
     void Remove(const std::string& path) override;
+    void Create(const std::string& path, const backend::Value& value, CreateCallback done) override;
 
     // AuthService
     std::optional<CloudUser> CurrentUser() const override;

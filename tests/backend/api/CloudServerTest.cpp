@@ -54,6 +54,8 @@ const RuleCase RULES[] = {
     {"user-ids", 200, 403, 200, 403},
     {"user-ids/{A}", 200, 403, 200, 403, 200},  // the owner writes only a player code (see below)
     {"user-ids/{A}/below", 200, 403, 200, 403},
+    {"user-codes", 403, 403, 403, 403},
+    {"user-codes/123456789012", 200, 403, 200, 403},   // created only (see ACreateWritesOnlyWhereTheNodeIsAbsent)
     {"user-public", 403, 403, 403, 403},
     {"user-public/{A}", 200, 200, 403, 403},
     {"user-public/{A}/stats/wins", 200, 200, 403, 403},
@@ -153,6 +155,29 @@ TEST_F(CloudServerTest, AUserIdsEntryTakesExactlyOnePlayerCode) {
     EXPECT_EQ(client.Get(entry, token).body, "123456789012");
     EXPECT_EQ(client.Delete(entry, token).status, 200);
     EXPECT_TRUE(client.Get(entry, token).body.is_null());
+}
+
+TEST_F(CloudServerTest, ACreateWritesOnlyWhereTheNodeIsAbsent) {
+    auto client = NewClient();
+    const auto a = server->SignInAnonymously();
+    const auto b = server->SignInAnonymously();
+    const std::string claim = "/v1/db/user-codes/000011112222?kind=text&ifAbsent=true";
+    const std::string uidA = a["uid"], uidB = b["uid"];
+    // A claim holds its maker's uid, under a player code.
+    EXPECT_EQ(client.Put(claim, nlohmann::json(uidB).dump(), a["idToken"]).status, 403);
+    EXPECT_EQ(client.Put("/v1/db/user-codes/0000?kind=text&ifAbsent=true", nlohmann::json(uidA).dump(), a["idToken"]).status,
+              403);
+    EXPECT_EQ(client.Put(claim, nlohmann::json(uidA).dump(), a["idToken"]).status, 200);
+    const auto taken = client.Put(claim, nlohmann::json(uidB).dump(), b["idToken"]);
+    EXPECT_EQ(taken.status, 409) << taken.text;
+    EXPECT_EQ(taken.ErrorCode(), "already-exists");
+    EXPECT_EQ(client.Get("/v1/db/user-codes/000011112222", b["idToken"]).body, uidA);
+
+    // Elsewhere a create needs what a write needs.
+    const std::string own = "/v1/db/user-public/" + uidA + "/coins?kind=int32&ifAbsent=true";
+    EXPECT_EQ(client.Put(own, "5", a["idToken"]).status, 200);
+    EXPECT_EQ(client.Put(own, "6", a["idToken"]).status, 409);
+    EXPECT_EQ(client.Put(own, "7", b["idToken"]).status, 403);
 }
 
 TEST_F(CloudServerTest, OwnWritesOfEachKindReadBackWithTheirTypes) {

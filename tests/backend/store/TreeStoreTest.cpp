@@ -496,6 +496,56 @@ TEST_P(TreeStoreTest, OverlappingWritesFromTwoServersNeverMerge) {
     EXPECT_EQ(1u, numbers.size()) << last.dump();
 }
 
+Write IfAbsent(std::string path, Value value) { return {.path = std::move(path), .change = std::move(value), .onlyIfAbsent = true}; }
+
+TEST_P(TreeStoreTest, OnlyIfAbsentWritesWhereNothingIsAndRefusesTheWholeRequestElse) {
+    Set("taken/leaf", "first");
+    Set("taken/parent", {{"child", 1}});
+    for (const char* path : {"taken/leaf", "taken/parent", "taken"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Error::Exists, store->Apply({IfAbsent(path, "second"), Write{"beside", Value{1}}}).Error());
+    }
+    ExpectSameJson(json::parse(R"({"taken": {"leaf": "first", "parent": {"child": 1}}})"), Read(""));
+
+    ASSERT_TRUE(store->Apply({IfAbsent("taken/new", "claimed"), Write{"beside", Value{1}}}));
+    ExpectSameJson("claimed", Read("taken/new"));
+    ExpectSameJson(1, Read("beside"));
+    ASSERT_TRUE(store->Remove("taken/leaf"));
+    EXPECT_TRUE(store->Apply({IfAbsent("taken/leaf", "again")})) << "a removed node is absent again";
+    EXPECT_EQ(Error::InvalidPath, store->Apply({Write{.path = "", .change = json{{"a", 1}}, .onlyIfAbsent = true}}).Error());
+}
+
+TEST_P(TreeStoreTest, OfConcurrentWritesOnlyIfAbsentToOneNodeExactlyOneLands) {
+    // Two stores on one database stand for two servers; every round, eight
+    // threads claim the same node and record the claim beside it.
+    auto opened = backend::OpenTreeStore(db->Url());
+    ASSERT_TRUE(opened);
+    std::unique_ptr<TreeStore> other = std::move(*opened);
+    constexpr int ROUNDS = 20, CLAIMERS = 8;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::string node = "codes/c" + std::to_string(round);
+        std::atomic<int> won{0}, refused{0}, failed{0};
+        std::vector<std::thread> claimers;
+        for (int t = 0; t < CLAIMERS; ++t) {
+            claimers.emplace_back([&, t] {
+                const std::string who = "u" + std::to_string(t);
+                TreeStore& target = t % 2 ? *other : *store;
+                const Error error =
+                    target.Apply({IfAbsent(node, who), Write{"owners/" + who + "/c" + std::to_string(round), Value{true}}}).Error();
+                (error == Error::Success ? won : error == Error::Exists ? refused : failed)++;
+            });
+        }
+        for (std::thread& claimer : claimers) claimer.join();
+        ASSERT_EQ(1, won.load()) << node;
+        EXPECT_EQ(CLAIMERS - 1, refused.load());
+        EXPECT_EQ(0, failed.load());
+        const json winner = Read(node);
+        ASSERT_TRUE(winner.is_string()) << winner.dump();
+        ExpectSameJson(true, Read("owners/" + winner.get<std::string>() + "/c" + std::to_string(round)));
+    }
+    EXPECT_EQ(static_cast<std::size_t>(ROUNDS), Read("owners").flatten().size()) << "no refused claim left its record";
+}
+
 TEST_P(TreeStoreTest, PostgresConnectionsDroppedByTheServerAreReplaced) {
     if (!db->IsPostgres()) GTEST_SKIP() << "a PostgreSQL case";
     Set("before", 1);

@@ -115,6 +115,20 @@ void MemoryDatabase::Remove(const std::string& path) {
     Put(path, nullptr);
 }
 
+void MemoryDatabase::Create(const std::string& path, const backend::Value& value, CreateCallback done) {
+    if (createsFault) {
+        MainThread::Post([done = std::move(done)] { done(CreateResult(CloudError::Faulted("scripted create failure"))); });
+        return;
+    }
+    if (beforeCreate) beforeCreate(path);
+    const bool absent = At(path).is_null();
+    if (absent) {
+        log.Add({Write::Create, path, value, {}});
+        Put(path, ToJson(value));
+    }
+    MainThread::Post([done = std::move(done), absent] { done(CreateResult(absent)); });
+}
+
 void RecordingDatabase::Set(const std::string& path, const backend::Value& value) {
     log.Add({Write::SetValue, path, value, {}});
     inner.Set(path, value);
@@ -126,6 +140,10 @@ void RecordingDatabase::SetRawJson(const std::string& path, std::string_view tex
 void RecordingDatabase::Remove(const std::string& path) {
     log.Add({Write::Remove, path, std::nullopt, {}});
     inner.Remove(path);
+}
+void RecordingDatabase::Create(const std::string& path, const backend::Value& value, CreateCallback done) {
+    log.Add({Write::Create, path, value, {}});
+    inner.Create(path, value, std::move(done));
 }
 
 ScriptedAuth::~ScriptedAuth() { JoinWorkers(); }

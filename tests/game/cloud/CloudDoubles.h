@@ -24,9 +24,9 @@ namespace clouddoubles {
 
 // One write as the database received it.
 struct Write {
-    enum Op { SetValue, SetRaw, Remove } op;
+    enum Op { SetValue, SetRaw, Remove, Create } op;
     std::string path;
-    std::optional<backend::Value> value;  // SetValue
+    std::optional<backend::Value> value;  // SetValue, Create
     std::string json;                 // SetRaw
 };
 
@@ -55,6 +55,8 @@ public:
     std::set<std::string> faultedReads;   // paths whose reads fault
     std::vector<std::string> reads;       // paths read, in order
     WriteLog log;
+    bool createsFault = false;            // every create faults (refused by the rules, say)
+    std::function<void(const std::string& path)> beforeCreate;  // runs as a create arrives, before it checks the node
 
     nlohmann::json At(const std::string& path) const;   // null when absent
     void Put(const std::string& path, nlohmann::json value);
@@ -63,6 +65,7 @@ public:
     void Set(const std::string& path, const backend::Value& value) override;
     void SetRawJson(const std::string& path, std::string_view json) override;
     void Remove(const std::string& path) override;
+    void Create(const std::string& path, const backend::Value& value, CreateCallback done) override;
 };
 
 // A real database whose writes are also recorded.
@@ -75,6 +78,7 @@ public:
     void Set(const std::string& path, const backend::Value& value) override;
     void SetRawJson(const std::string& path, std::string_view json) override;
     void Remove(const std::string& path) override;
+    void Create(const std::string& path, const backend::Value& value, CreateCallback done) override;
 
 private:
     CloudDatabase& inner;

@@ -18,6 +18,9 @@ public:
         calls.push_back("raw " + path + " " + std::string(json));
     }
     void Remove(const std::string& path) override { calls.push_back("remove " + path); }
+    void Create(const std::string& path, const backend::Value& value, CreateCallback) override {
+        calls.push_back("create " + path + " " + std::get<std::string>(value));
+    }
 };
 }  // namespace
 
@@ -44,10 +47,12 @@ TEST(Reference, EveryOperationReachesTheDatabaseWithItsKind) {
     user.SetRawJsonValueAsync(R"({"a":1})");
     user.RemoveValueAsync();
     user.Child("stats").GetValueAsync([](const ReadResult&) {});
+    db.GetReference("user-codes").Child("123").CreateValueAsync("abc", [](const CreateResult&) {});
     EXPECT_EQ(db.calls, (std::vector<std::string>{
                             "set user-public/abc/name text", "set user-public/abc/name text",
                             "set user-public/abc/level int32", "set user-public/abc/coins double",
                             "set user-public/abc/iap float", "set user-public/abc/terms bool",
-                            R"(raw user-public/abc {"a":1})", "remove user-public/abc", "read user-public/abc/stats"}));
+                            R"(raw user-public/abc {"a":1})", "remove user-public/abc", "read user-public/abc/stats",
+                            "create user-codes/123 abc"}));
     EXPECT_EQ(user.Root().Path(), "");
 }

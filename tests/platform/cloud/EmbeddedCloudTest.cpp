@@ -132,6 +132,24 @@ TEST_F(EmbeddedCloudTest, EveryValueKindRoundTripsThroughASnapshot) {
     EXPECT_EQ((*gone)->GetRawJsonValue(), std::nullopt);
 }
 
+TEST_F(EmbeddedCloudTest, ACreateAnswersWhetherItWroteOnTheMainThreadQueue) {
+    const CloudUser user = SignInAnonymously(*cloud);
+    const std::string path = "user-codes/012345678901";
+    for (const bool expected : {true, false}) {
+        Outcome<CreateResult> claim;
+        cloud->GetReference(path).CreateValueAsync(user.userId, claim.Callback());
+        EXPECT_EQ(claim.Calls(), 0) << "completes after Create returned";
+        MainThread::Drain();
+        ASSERT_TRUE(claim.Get().IsCompleted()) << claim.Get().Error().message;
+        EXPECT_EQ(*claim.Get(), expected);
+    }
+    EXPECT_EQ(Stored(path), user.userId);
+    Outcome<CreateResult> refused;
+    cloud->GetReference("user-public/" + std::string(28, 'A')).CreateValueAsync("x", refused.Callback());
+    MainThread::Drain();
+    EXPECT_TRUE(refused.Get().IsFaulted());
+}
+
 TEST_F(EmbeddedCloudTest, TheServerRulesRefuseOtherRecordsAndWriteNothing) {
     // Not signed in: nothing is readable or writable.
     LogCapture log;

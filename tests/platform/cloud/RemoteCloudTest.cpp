@@ -182,6 +182,33 @@ TEST_F(RemoteCloudTest, SignsInAnonymouslyWritesEveryKindAndReadsItBack) {
     EXPECT_EQ(RawAt(*cloud, "game-variables"), JsonSnapshot::FromFile(ASSETS_CLOUD + "/game-variables.json")->GetRawJsonValue());
 }
 
+TEST_F(RemoteCloudTest, OfTwoDevicesCreatingOneNodeAtOnceExactlyOneGetsIt) {
+    Open();
+    const CloudUser first = SignInAnonymously(*cloud);
+    TempFolder otherDevice;
+    std::string error;
+    auto other = RemoteCloud::Open(otherDevice.Path(), Url(), error, Quick());
+    ASSERT_TRUE(other) << error;
+    const CloudUser second = SignInAnonymously(*other);
+    for (int i = 0; i < 10; ++i) {
+        const std::string path = "user-codes/10000000000" + std::to_string(i);
+        SCOPED_TRACE(path);
+        Outcome<CreateResult> mine, theirs;
+        cloud->GetReference(path).CreateValueAsync(first.userId, mine.Callback());
+        other->GetReference(path).CreateValueAsync(second.userId, theirs.Callback());
+        ASSERT_TRUE(mine.Wait() && theirs.Wait());
+        ASSERT_TRUE(mine.Get().IsCompleted()) << mine.Get().Error().message;
+        ASSERT_TRUE(theirs.Get().IsCompleted()) << theirs.Get().Error().message;
+        EXPECT_NE(*mine.Get(), *theirs.Get());
+        EXPECT_EQ(OnServer(path), *mine.Get() ? first.userId : second.userId);
+    }
+    Outcome<CreateResult> refused;
+    cloud->GetReference("game-variables/extra").CreateValueAsync("x", refused.Callback());
+    ASSERT_TRUE(refused.Wait());
+    EXPECT_TRUE(refused.Get().IsFaulted());
+    EXPECT_NE(refused.Get().Error().message.find("permission-denied"), std::string::npos) << refused.Get().Error().message;
+}
+
 TEST_F(RemoteCloudTest, ANewLaunchIsSignedInWithoutTheNetworkUntilSignOut) {
     Open();
     const CloudUser user = SignInAnonymously(*cloud);
