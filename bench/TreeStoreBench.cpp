@@ -11,6 +11,10 @@
 // store, as a server restarted on a large database (plans and statistics
 // made on the large table). RawSubtree overwrites one subtree of 20,000 and
 // 100,000 leaves with SetRaw, the way an import or a big record lands.
+// A new player's code: ReadCodeIndex reads the whole "user-ids" index (how
+// a code was drawn unique before), ClaimCode creates one "user-codes" entry
+// only if absent and the player's "user-ids" entry; the filled players each
+// hold both.
 // SQLite always (a file in a temporary folder); PostgreSQL too when
 // SCRATCH_TEST_PG names a cluster (a fresh schema, dropped at the end).
 //   build/<dir>/bench/bench_TreeStoreBench [--benchmark_filter=...]
@@ -180,7 +184,40 @@ void RawSubtree(benchmark::State& state, backend::TreeStore* store) {
     state.SetItemsProcessed(state.iterations() * leaves);
 }
 
-// N whole player records, 100 players (200 writes) to a transaction.
+// A 12-digit player code, the same for the same number.
+std::string Code(std::uint64_t n) {
+    std::string digits = std::to_string((n * 7919 + 104729) % 1000000000000ull);
+    return std::string(12 - digits.size(), '0') + digits;
+}
+
+void ReadCodeIndex(benchmark::State& state, backend::TreeStore* store) {
+    for (auto _ : state) {
+        auto read = store->Read("user-ids");
+        if (!read) {
+            state.SkipWithError(backend::ToString(read.Error()));
+            break;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["codes"] = static_cast<double>(store->Read("user-ids")->size());
+}
+
+void ClaimCode(benchmark::State& state, backend::TreeStore* store) {
+    static std::atomic<std::uint64_t> next{1u << 30};  // past every filled player
+    for (auto _ : state) {
+        const std::uint64_t n = next++;
+        const std::string uid = "new" + std::to_string(n), code = Code(n);
+        auto claimed = store->Apply({{.path = "user-codes/" + code, .change = backend::Value{uid}, .onlyIfAbsent = true},
+                                     {"user-ids/" + uid, backend::Value{code}}});
+        if (!claimed && claimed.Error() != backend::Error::Exists) {
+            state.SkipWithError(backend::ToString(claimed.Error()));
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// N whole player records with their codes, 100 players to a transaction.
 void FillPlayers(const std::string& url, int players) {
     auto store = OpenOrDie(url);
     const nlohmann::json record = PlayerRecord();
@@ -189,7 +226,9 @@ void FillPlayers(const std::string& url, int players) {
         const std::string uid = "player" + std::to_string(p);
         writes.push_back({"user-public/" + uid, record["user-public"]});
         writes.push_back({"user-private/" + uid, record["user-private"]});
-        if (writes.size() == 200 || p + 1 == players) {
+        writes.push_back({"user-ids/" + uid, backend::Value{Code(p)}});
+        writes.push_back({"user-codes/" + Code(p), backend::Value{uid}});
+        if (writes.size() == 400 || p + 1 == players) {
             if (auto result = store->Apply(writes); !result) {
                 std::cerr << "bench: filling players failed: " << backend::ToString(result.Error()) << "\n";
                 std::exit(1);
@@ -207,6 +246,8 @@ void Register(const std::string& engine, backend::TreeStore* store) {
         ->Threads(1)->Threads(16)->UseRealTime();
     benchmark::RegisterBenchmark((engine + "/FixedRate1000").c_str(), FixedRate, store, engine)
         ->Arg(5)->ArgName("seconds")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((engine + "/ReadCodeIndex").c_str(), ReadCodeIndex, store)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((engine + "/ClaimCode").c_str(), ClaimCode, store)->Threads(1)->Threads(16)->UseRealTime();
     benchmark::RegisterBenchmark((engine + "/RawSubtree").c_str(), RawSubtree, store)
         ->Arg(20000)->Arg(100000)->ArgName("leaves")->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 }

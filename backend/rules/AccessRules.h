@@ -4,11 +4,11 @@
 // no signed-in user is refused outright.
 //
 //   "game-variables", "new-user-setup"   read by any signed-in user, written by the admin command only
-//   "user-ids"                           the whole index read by any signed-in user (code uniqueness)
+//   "user-ids"                           the whole index read by any signed-in user
 //   "user-ids/" + uid                    read by any signed-in user; written by that user with exactly
 //                                        a player code (PLAYER_CODE_DIGITS digits as one text leaf), or
-//                                        removed; nothing below it. Every new player reads the whole
-//                                        index, so an entry holds nothing larger than a code.
+//                                        removed; nothing below it. Anyone may read the whole index,
+//                                        so an entry holds nothing larger than a code.
 //   "user-codes/" + code                 read by any signed-in user, one entry at a time; only created
 //                                        where absent, holding the caller's uid (a player code's claim)
 //   "user-public/" + uid, "user-private/" + uid

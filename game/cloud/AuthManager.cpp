@@ -1,7 +1,6 @@
 #include "game/cloud/AuthManager.h"
 
 #include <chrono>
-#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
@@ -127,29 +126,36 @@ void AuthManager::CreateTokenId() {
         LOG_ERROR("auth: a player code without a signed-in user");
         return;
     }
-    database->GetReference(IDS).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
-        if (read.IsFaulted()) {
-            LOG_ERROR("auth: the player-code index \"user-ids\" is unreadable ({}); look at the database's access rules",
-                      read.Error().message);
-            return;
-        }
-        snapshot_userscode = *read;
-        std::unordered_set<std::string> stored;
-        for (const SnapshotPtr& entry : snapshot_userscode->Children()) {
-            if (auto code = entry->Value()) {
-                LOG_DEBUG("SNAPSHOT: {}", *code);
-                stored.insert(*code);
+    ClaimCode(1);
+}
+
+// A code is this player's once its claim under "user-codes" is created:
+// one point write, whatever the number of players, and of two devices that
+// draw the same code at once only one gets it.
+void AuthManager::ClaimCode(int draw) {
+    // A taken code is rare (100,000 players hold one in ten million); so
+    // many in a row means the claims are not what they seem.
+    constexpr int MAX_DRAWS = 32;
+    const std::string code = DrawCode(codeRandom);
+    const std::string uid = user->userId;
+    database->GetReference(CodePath(code))
+        .CreateValueAsync(uid, GuardedResult<CreateResult>([this, code, uid, draw](const CreateResult& claim) {
+            if (claim.IsFaulted()) {
+                LOG_ERROR("auth: the player code could not be claimed under \"user-codes\" ({}); look at the "
+                          "database's access rules",
+                          claim.Error().message);
+                return;
             }
-        }
-        std::string code;
-        do {
-            code = DrawCode(codeRandom);
-        } while (stored.contains(code));
-        tokenId = code;
-        if (!user) return;
-        database->GetReference(IdsPath(user->userId)).SetValueAsync(code);
-        GetTokenId();  // finds it now: a read sees this device's writes at once
-    }));
+            if (!user || user->userId != uid) return;
+            if (!*claim) {
+                if (draw < MAX_DRAWS) return ClaimCode(draw + 1);
+                LOG_ERROR("auth: {} player codes drawn in a row were all taken; no code for this run", draw);
+                return;
+            }
+            tokenId = code;
+            database->GetReference(IdsPath(uid)).SetValueAsync(code);
+            GetTokenId();  // finds it now: a read sees this device's writes at once
+        }));
 }
 
 // ---------------------------------------------------------------- configuration and record

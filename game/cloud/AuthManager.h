@@ -50,7 +50,6 @@ public:
     SnapshotPtr snapshot_gamesetup;              // "game-variables", read once at start-up
     SnapshotPtr snapshot_privateuser;            // "user-private/" + user id, read at start-up
     SnapshotPtr snapshot_publicuser;             // "user-public/" + user id, read at start-up
-    SnapshotPtr snapshot_userscode;              // the whole "user-ids" index, read when a code is created
     std::string tokenId;                         // the player code
     bool googlesignin = false;                   // signed in through the game services
     bool starsession = true;                     // start-up still runs; cleared by start-up when the lobby opens
@@ -83,7 +82,8 @@ public:
 
 private:
     // Sign-in steps.
-    void CreateTokenId();                        // draws a code no stored player has, stores it, then GetTokenId
+    void CreateTokenId();                        // draws a code no other player holds, stores it, then GetTokenId
+    void ClaimCode(int draw);                    // claims a fresh draw; a code taken already is drawn again
     void ReadRecord();                           // steps 2-5 of GameSetupRealTime
     void CreatePlayer();                         // the records from the template, then ReadRecord again
     void OnCredentialSignIn(const Credential& credential);  // step 5 of SignWithGoogle

@@ -11,6 +11,7 @@ namespace PlayerRecord {
 std::string PublicPath(const std::string& uid) { return std::string(PUBLIC) + "/" + uid; }
 std::string PrivatePath(const std::string& uid) { return std::string(PRIVATE) + "/" + uid; }
 std::string IdsPath(const std::string& uid) { return std::string(IDS) + "/" + uid; }
+std::string CodePath(const std::string& code) { return std::string(CODES) + "/" + code; }
 
 std::optional<std::string> PictureName(const Object* holder) {
     const Image* image = holder ? holder->GetComponent<Image>() : nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The player record's addresses in the cloud database, written once: the
-// two halves under the user id, the player-code index, the new-player
+// two halves under the user id, the player-code index and claims, the new-player
 // template, and the analytics counters that features write directly
 // (game unlock, purchases, rewarded videos).
 //
@@ -16,12 +16,14 @@ namespace PlayerRecord {
 inline constexpr const char* CONFIG = "game-variables";
 inline constexpr const char* TEMPLATE = "new-user-setup";
 inline constexpr const char* IDS = "user-ids";
+inline constexpr const char* CODES = "user-codes";
 inline constexpr const char* PUBLIC = "user-public";
 inline constexpr const char* PRIVATE = "user-private";
 
 std::string PublicPath(const std::string& uid);    // "user-public/" + uid
 std::string PrivatePath(const std::string& uid);   // "user-private/" + uid
 std::string IdsPath(const std::string& uid);       // "user-ids/" + uid
+std::string CodePath(const std::string& code);     // "user-codes/" + code: the code's claim, holding its player's uid
 
 // The name of the picture an image object shows ("avatarAtlas/Avatar_03(Clone)"
 // gives "Avatar_03"): cut before the first "(", as copies of a picture carry

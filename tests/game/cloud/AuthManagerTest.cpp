@@ -162,6 +162,29 @@ TEST_F(SignIn, ACodeThatIsTakenIsRedrawnAndAnEmptyIndexKeepsTheFirstDraw) {
     EXPECT_EQ(login.initializedPurchasing, 1);
 }
 
+TEST_F(SignIn, TwoDevicesSigningUpAtOnceWithTheSameDrawGetDifferentCodes) {
+    Random probe(77);
+    const std::string first = AuthManager::DrawCode(probe);
+    const std::string second = AuthManager::DrawCode(probe);
+    // The other device draws the same code and claims it just before this
+    // one does: between this device's draw and its claim.
+    db->beforeCreate = [&](const std::string& path) {
+        if (path != "user-codes/" + first || !db->At(path).is_null()) return;
+        db->Put(path, "u-other");
+        db->Put("user-ids/u-other", first);
+    };
+    auth->anonymousAnswers = {ScriptedAuth::Completed(ScriptedAuth::Anonymous("u-new"))};
+    manager->codeRandom.Seed(77);
+    manager->InitializeCloudAccount();
+    Run(0.1);
+    EXPECT_EQ(manager->tokenId, second);
+    EXPECT_EQ(db->At("user-ids/u-new"), second);
+    EXPECT_EQ(db->At("user-codes/" + second), "u-new");
+    EXPECT_EQ(db->At("user-codes/" + first), "u-other") << "the other device keeps its code";
+    EXPECT_EQ(login.initializedPurchasing, 1);
+    EXPECT_EQ(db->reads, std::vector<std::string>{"user-ids/u-new"}) << "no read of the whole index";
+}
+
 TEST_F(SignIn, ANewPlayerIsCreatedFromTheTemplateWithAnswersFromAnotherThread) {
     auth->onWorker = true;
     auth->anonymousAnswers = {ScriptedAuth::Completed(ScriptedAuth::Anonymous("u-fresh"))};
@@ -229,14 +252,14 @@ TEST_F(SignIn, FailedReadsStopTheSequenceAtTheirStep) {
         EXPECT_TRUE(log.Contains(c.words));
         EXPECT_TRUE(db->At("user-public/u-r").is_null()) << "nothing created";
     }
-    // The code index unreadable: no code is drawn.
-    db->faultedReads = {"user-ids"};
+    // The code's claim refused: no code is stored.
+    db->createsFault = true;
     auth->SetCurrent(std::nullopt, false);
     auth->anonymousAnswers = {ScriptedAuth::Completed(ScriptedAuth::Anonymous("u-s"))};
     LogCapture log;
     manager->InitializeCloudAccount();
     Run(0.1);
-    EXPECT_TRUE(log.Contains("\"user-ids\" is unreadable"));
+    EXPECT_TRUE(log.Contains("could not be claimed under \"user-codes\""));
     EXPECT_TRUE(db->At("user-ids/u-s").is_null());
     EXPECT_EQ(login.initializedPurchasing, 0);
 }
