@@ -79,7 +79,9 @@ void AutoScratch::StartAutoScratch() {
     }
 }
 
-void AutoScratch::StopAutoScratch() {
+void AutoScratch::StopAutoScratch() { Stop(false); }
+
+void AutoScratch::Stop(bool nextCardFollows) {
     GameController* gc = GameController::instance;
     if (!gc || !gc->isAutoScratching) return;
     currentState = STATE_STOPPED;
@@ -87,12 +89,14 @@ void AutoScratch::StopAutoScratch() {
     StopPlayer(gc->cardAnimationComp);
     StopPrizePlayer(gc->cardAnimationPrizeComp);
     ShowLook();
-    gc->OnAutoScratchStopped();
+    if (!nextCardFollows) gc->OnAutoScratchStopped();
 }
 
 void AutoScratch::CompleteAutoScratch() {
+    // The end of the prize script: the controller deals the next card 0.8 s
+    // from now, so the player is not offered the next button meanwhile.
     GameController* gc = GameController::instance;
-    if (gc && !gc->autoScratchNextCard) StopAutoScratch();
+    if (gc && !gc->autoScratchNextCard) Stop(true);
 }
 
 void AutoScratch::ResetAutoScratchers() {

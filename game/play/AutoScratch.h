@@ -40,6 +40,7 @@ public:
 
 private:
     void ShowLook();              // picture, tint and text of currentState
+    void Stop(bool nextCardFollows);  // StopAutoScratch; true when the cycle still deals the next card
     Fresh<Image*> buttonImage{nullptr};
     Subscriptions subs;
 };

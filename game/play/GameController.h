@@ -192,7 +192,7 @@ public:
     void CompleteAutoScratch();                  // on OnCompleteAutoScratch
     void SetupAutoScratch();                     // the stroke scripts of the live surfaces
     static Vec2 CalcPoints(int count, int maxPoints, float maxX, float maxY);
-    void OnAutoScratchStopped();                 // AutoScratch stopped: a finished card gets its next button
+    void OnAutoScratchStopped();                 // AutoScratch stopped: a finished card with no next card due gets its next button
 
     float MainErasedFraction() const;            // 0 without a surface
     float PrizeErasedFraction() const;

@@ -96,6 +96,7 @@ void GameController::OnAutoScratchStopped() {
     // A stop that lands on a card already settled (the stop pressed while the
     // prize script still ran, or the network lost then) deals no next card by
     // itself: give the player the next button. With a celebration playing,
-    // its close enables the button instead.
-    if (currentState == STATE_COMPLETED && !isPlayingJackpot) SetInteractable(btnNext, true);
+    // its close enables the button instead; with the next card already due,
+    // it comes by itself.
+    if (currentState == STATE_COMPLETED && !isPlayingJackpot && !pendingNextCard) SetInteractable(btnNext, true);
 }

@@ -137,6 +137,36 @@ TEST(AutoScratch, AStopAskedForFinishesTheCardThenStops) {
     EXPECT_EQ(gc.currentState, GameController::STATE_PAUSED);
 }
 
+TEST(AutoScratch, WhileTheNextCardIsDueAfterAStopTheNextButtonStaysOff) {
+    // The stop asked for in the middle of the card, or the network lost in
+    // the 0.8 s before the next card: either way that card comes by itself.
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "no network during the wait" : "stop asked for");
+        GameScreen g;
+        GameController& gc = g.Controller();
+        Cycle cycle(g);
+        g.Press(AUTO);
+        g.Advance(1);
+        if (!network) g.Press(AUTO);
+        ASSERT_TRUE(cycle.Until([&] { return !cycle.completedAuto.empty(); }));
+        if (network) {
+            g.Advance(0.3);
+            g.Hub().CallNoInternet();
+        }
+        EXPECT_FALSE(gc.isAutoScratching);
+        int framesOn = 0;
+        for (double waited = 0; cycle.newGames.empty() && waited < 0.9; waited += 1.0 / 60) {
+            framesOn += g.ButtonAt("Bottom/BtnNext").IsInteractable();
+            g.Frames(1);
+        }
+        EXPECT_EQ(framesOn, 0) << "frames with the next button on before the automatic next card";
+        ASSERT_EQ(cycle.newGames.size(), 1u);
+        EXPECT_NEAR(cycle.newGames[0] - cycle.completedAuto[0], 0.8, 1.5 / 60);
+        EXPECT_FALSE(g.ButtonAt("Bottom/BtnNext").IsInteractable());
+        EXPECT_TRUE(g.ButtonAt("Bottom/Bet/BtnAdd").IsInteractable());
+    }
+}
+
 TEST(AutoScratch, AStopPressedAfterTheCardCompletedOffersTheNextButton) {
     GameScreen g;
     GameController& gc = g.Controller();
