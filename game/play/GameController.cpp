@@ -167,6 +167,14 @@ void GameController::OnFixedStep() {
 void GameController::CheckStart() {
     if (currentState != STATE_PAUSED) return;
     if (MainErasedFraction() > START_THRESHOLD || PrizeErasedFraction() > START_THRESHOLD) {
+        if (!VerifyCoins(Bet())) {
+            // Coins fell below the bet after the card was dealt (a record
+            // replaced by sign-in): the card is not paid, so it is not played.
+            LOG_WARN("play: {} coins do not pay the bet of {}; the card is covered again", State().coins, Bet());
+            ResetCard();
+            RefuseCard();
+            return;
+        }
         currentState = STATE_STARTED;
         Hub().CallStartScratching();
     }
@@ -257,7 +265,9 @@ void GameController::Init() {
     DeletePrizeIcon();
     GenerateCard();
 
-    Hub().CallStartNewGame();
+    // The tier's first bet may be beyond the player's coins (a restart at 0
+    // coins): such a card is not offered, the same way NextCard refuses one.
+    VerifyCurrentBet();
     LOG_INFO("play: new play, state {}, auto-scratching {}", currentState, isAutoScratching);
 }
 
@@ -356,13 +366,19 @@ void GameController::VerifyCurrentBet() {
         Hub().CallChangeBet();
     }
     if (!VerifyCoins(currentBet)) {
-        Hub().CallNotEnoughCoins();
-        DisableButtons();
-        DisableCard();
-        Transition(noCoinsPopUp, "POPUPIN");
+        RefuseCard();
         return;
     }
     Hub().CallStartNewGame();
+}
+
+void GameController::RefuseCard() {
+    Hub().CallNotEnoughCoins();
+    DisableButtons();
+    // The scripts erase without the card's input, so their button goes too.
+    SetInteractable(btnAutoScratch, false);
+    DisableCard();
+    Transition(noCoinsPopUp, "POPUPIN");
 }
 
 void GameController::SetupHomeBtn() {

@@ -214,7 +214,8 @@ private:
     void PlaceCardIcons(const CardOutcome& outcome);
     CardIcon* CloneIcon(Object* parent, int iconNumber);
     void Transition(Object* next, const std::string& kind);
-    void CheckStart();                            // the first erased pixel starts the play
+    void CheckStart();                            // the first erased pixel starts the play, when the bet is affordable
+    void RefuseCard();                            // no affordable bet: OnNotEnoughCoins, buttons and card off, no-coins pop-up
     void CheckCompletion();                       // enough erased: the card completes
     void FinishAutoScratchedCard();               // the scripts ended short of the thresholds
     void RestartFx(Object* fx);

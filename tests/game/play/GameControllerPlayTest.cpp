@@ -230,6 +230,48 @@ TEST(GameControllerPlay, WithoutCoinsForTheLowestBetTheNoCoinsPopUpOpensOnAnUnpa
     EXPECT_EQ(g.Dao().cardsPlayed, played);
 }
 
+TEST(GameControllerPlay, ACardWhoseBetCannotBePaidIsNeverStarted) {
+    // Low tier of the first game: the lowest bet is 10K.
+    struct Case {
+        const char* name;
+        double coinsAtStart;      // when the first card is dealt
+        double coinsAtScratch;    // when the player scratches it
+        int refusedAtDeal;        // no-coins pop-ups opened before any stroke
+    };
+    const Case cases[] = {
+        {"a restart without coins for the first bet", 0, 0, 1},
+        {"one coin short of the first bet", 9999, 9999, 1},
+        {"coins fell below the bet after the card was dealt", 150000, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameScreen g({.coins = c.coinsAtStart});
+        GameController& gc = g.Controller();
+        EXPECT_EQ(g.transitions.size(), size_t(c.refusedAtDeal));
+        if (c.refusedAtDeal) {
+            for (const char* b : {"Bottom/Bet/BtnAdd", "Bottom/Bet/BtnSubtract", "Bottom/BtnNext", "Bottom/BtnAutoScratch"})
+                EXPECT_FALSE(g.ButtonAt(b).IsInteractable()) << b;
+        }
+        g.Dao().coins = c.coinsAtScratch;
+
+        g.ScratchMainAbove(0.5f);
+        g.ScratchPrizeAbove(0.5f);
+        g.FixedStep();
+        g.Press("Bottom/BtnAutoScratch");
+        g.Advance(5);
+
+        EXPECT_EQ(gc.currentState, GameController::STATE_PAUSED);
+        EXPECT_EQ(g.Dao().coins, c.coinsAtScratch) << "nothing is charged";
+        EXPECT_EQ(g.Dao().cardsPlayed, 0);
+        EXPECT_EQ(g.analytics.CountEvents("coins_bet"), 0);
+        EXPECT_EQ(g.MainSurface().ErasedFraction(), 0.f) << "the cover is whole";
+        EXPECT_EQ(g.PrizeSurface().ErasedFraction(), 0.f);
+        ASSERT_EQ(g.transitions.size(), 1u) << "the no-coins pop-up opens once";
+        EXPECT_EQ(g.transitions[0].first, &g.At("PopUps/NoCoinsPopUp"));
+        EXPECT_EQ(g.transitions[0].second, "POPUPIN");
+    }
+}
+
 TEST(GameControllerPlay, TheNoCoinsPopUpOpensOnItsOwnWithoutNavigation) {
     GameScreen g;
     g.PlayCard();
