@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
-#include "engine/time/Random.h"
 #include "engine/widgets/Text.h"
 #include "game/cloud/AuthManager.h"
 #include "game/cloud/LoginSteps.h"
@@ -37,10 +36,7 @@ public:
         AuthManager::instance->UpdateServerSetup();
         EventManager::instance->CallUpdateSessions();
         AuthManager::instance->starsession = false;
-        if (options.play.game < 0 || options.play.game >= static_cast<int>(dao.cards.size())) return Fail("no such game");
-        dao.gameidselected = options.play.game;
-        dao.betId = options.play.betId;
-        Random::Shared().Seed(options.play.seed ? options.play.seed : Random::FreshSeed());
+        if (!StandaloneGame::SelectPlay(dao, options.play)) return Fail("no such game");
 
         const Screens::Loaded loaded = Screens::LoadAll(*canvas, assetsDir + "/layout");
         for (const std::string& e : loaded.errors) LOG_ERROR("start: {}", e);

@@ -10,6 +10,7 @@
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
+#include "game/core/PlayAccess.h"
 #include "game/screens/Screens.h"
 #include "platform/cloud/JsonSnapshot.h"
 
@@ -18,6 +19,25 @@ namespace StandaloneGame {
 std::string AssetsDir() {
     if (const char* env = std::getenv("SCRATCH_ASSETS"); env && *env) return env;
     return std::string(SCRATCH_SOURCE_DIR) + "/assets";
+}
+
+bool SelectPlay(DAO& dao, const Options& options) {
+    using PlayAccess::Refusal;
+    const Refusal refusal = PlayAccess::Check(dao, options.game, options.betId);
+    if (refusal == Refusal::NoSuchGame || refusal == Refusal::NoSuchTier) {
+        LOG_ERROR("game: there is no game {} with tier {} ({} games, tiers 0 to 2)", options.game, options.betId,
+                  dao.cards.size());
+        return false;
+    }
+    const PlayAccess::Choice choice = PlayAccess::Nearest(dao, options.game, options.betId);
+    if (refusal != Refusal::None)
+        LOG_WARN("game: game {} at tier {} is not open to this player ({}; level {}, {} coins): opening game {} at tier {}",
+                 options.game, options.betId, PlayAccess::ToString(refusal), dao.level, dao.coins, choice.game,
+                 choice.betId);
+    dao.gameidselected = choice.game;
+    dao.betId = choice.betId;
+    Random::Shared().Seed(options.seed ? options.seed : Random::FreshSeed());
+    return true;
 }
 
 bool Start(Object& canvas, const Options& options, const std::string& assetsDir) {
@@ -46,21 +66,14 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
         LOG_ERROR("game: the new-player template does not load");
         return false;
     }
-    if (options.game < 0 || options.game >= static_cast<int>(dao.cards.size()) || options.betId < 0 || options.betId > 2) {
-        LOG_ERROR("game: there is no game {} with tier {} ({} games, tiers 0 to 2)", options.game, options.betId,
-                  dao.cards.size());
-        return false;
-    }
-    dao.gameidselected = options.game;
-    dao.betId = options.betId;
-    Random::Shared().Seed(options.seed ? options.seed : Random::FreshSeed());
+    if (!SelectPlay(dao, options)) return false;
 
     // The game screen first; the other subsystems' screens attach to it.
     const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");
     for (const std::string& e : loaded.errors) LOG_ERROR("game: {}", e);
     if (!loaded.Ok() || loaded.screens.empty()) return false;
     loaded.screens.front()->SetActive(true);
-    LOG_INFO("game: {} at tier {}", dao.cards[static_cast<size_t>(options.game)].name, options.betId);
+    LOG_INFO("game: {} at tier {}", dao.cards[static_cast<size_t>(dao.gameidselected)].name, dao.betId);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class DAO;
 class Object;
 
 namespace StandaloneGame {
@@ -17,6 +18,11 @@ struct Options {
     uint64_t seed = 0;            // the cards' Random; 0: a fresh seed
 };
 std::string AssetsDir();          // $SCRATCH_ASSETS, else the source tree's assets/
+// Selects the game and tier of `options` in the loaded player state when the
+// player could open them (PlayAccess), else logs why and selects what the
+// player may play; seeds the cards. False (logged) when the game or tier
+// does not exist.
+bool SelectPlay(DAO& dao, const Options& options);
 // Makes the player state and the event hub (under the scene root) unless
 // they exist, loads the configuration and shows the game screen under
 // `canvas`. False (logged) when a file is missing or malformed, or the game
