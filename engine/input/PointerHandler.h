@@ -8,6 +8,11 @@
 //   DragHandler   OnInitializeDrag at the press; OnBeginDrag once the pointer
 //                 moved beyond the drag threshold, then OnDrag per move and
 //                 OnEndDrag at the release
+//   DragEnterHandler  a DragHandler that also takes a drag begun elsewhere:
+//                 when a pressed pointer that no drag handler took moves
+//                 onto it, OnDragEnter (the step into it: position - delta
+//                 lies outside), then OnDrag per move and OnEndDrag at the
+//                 release, as if the drag had begun there
 //   ScrollHandler OnScroll for the mouse wheel over it
 //   FocusHandler  the keyboard: OnFocus/OnBlur, typed text and keys (input fields)
 //
@@ -64,6 +69,11 @@ public:
     virtual void OnBeginDrag(const PointerData& e) = 0;
     virtual void OnDrag(const PointerData& e) = 0;
     virtual void OnEndDrag(const PointerData& e) = 0;
+};
+
+class DragEnterHandler : public DragHandler {
+public:
+    virtual void OnDragEnter(const PointerData& e) = 0;  // a drag with no handler of its own came onto this one
 };
 
 class ScrollHandler : public virtual InputReceiver {

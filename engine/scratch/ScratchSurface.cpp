@@ -460,6 +460,16 @@ void ScratchSurface::OnPointerUp(const PointerData& e) {
     pointers.erase(e.pointerId);
 }
 
+void ScratchSurface::OnDragEnter(const PointerData& e) {
+    // The drag began off the cover: it erases from where it crossed the edge,
+    // not from the press, so the stroke starts where the finger came in.
+    const Vec2 p = CanvasToSurface(e.position);
+    Vec2 from = CanvasToSurface(e.position - e.delta), to = p;
+    if (!ClipSegment(from, to, 0, 0, static_cast<float>(Width()), static_cast<float>(Height()))) from = to = p;
+    if (PlayerCanScratch()) EraseLine(from, to);
+    pointers[e.pointerId] = p;
+}
+
 void ScratchSurface::OnBeginDrag(const PointerData& e) { PointerTo(e, true); }
 void ScratchSurface::OnDrag(const PointerData& e) { PointerTo(e, true); }
 

@@ -15,7 +15,8 @@
 //
 // Each clone makes its own fresh cover (pixels are never shared), so every
 // card starts fully covered. The player's drags erase while both this
-// surface's and its manager's input flags are on.
+// surface's and its manager's input flags are on; a drag that began off the
+// cover (on the card's frame) erases once it enters, from its entry point.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,7 +39,7 @@ struct ScratchBrush {
     bool operator==(const ScratchBrush&) const = default;
 };
 
-class ScratchSurface : public Component, public PressHandler, public DragHandler {
+class ScratchSurface : public Component, public PressHandler, public DragEnterHandler {
 public:
     static constexpr uint8_t ERASED_BELOW = 128;   // alpha under which a covered pixel counts as erased
 
@@ -83,6 +84,7 @@ public:
     void OnDestroy() override;
     void OnPointerDown(const PointerData& e) override;
     void OnPointerUp(const PointerData& e) override;
+    void OnDragEnter(const PointerData& e) override;   // a drag begun off the cover erases from where it came in
     void OnBeginDrag(const PointerData& e) override;
     void OnDrag(const PointerData& e) override;
     void OnEndDrag(const PointerData& e) override;

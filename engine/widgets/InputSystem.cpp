@@ -247,7 +247,14 @@ void InputSystem::RouteMove(const PointerEvent& e) {
         if (s->dragging) s->dragging = false;  // hidden mid-drag: it simply stops hearing
         s->drag = nullptr, s->dragKey = nullptr;
     }
-    if (!s->dragging && (e.position - s->touch.pressPosition).Length() >= dragThreshold) {
+    DragEnterHandler* entered = nullptr;
+    if (!s->drag) {
+        // A drag that began where nothing takes drags (a card's frame) is
+        // taken by the first receiver it enters that accepts one.
+        entered = FindHandler<DragEnterHandler>(s->hit);
+        if (entered) s->drag = entered, s->dragKey = entered;
+    }
+    if (!s->dragging && (entered || (e.position - s->touch.pressPosition).Length() >= dragThreshold)) {
         s->clickEligible = false;
         if (s->drag) {
             s->dragging = true;
@@ -258,6 +265,10 @@ void InputSystem::RouteMove(const PointerEvent& e) {
                 press->OnPointerUp(DataOf(*s, delta));
                 s = StateOf(e.pointerId);
                 if (!s) return;
+            }
+            if (entered && s->drag == entered) {
+                entered->OnDragEnter(DataOf(*s, delta));  // the step in is its first move
+                return;
             }
             if (s->drag) s->drag->OnBeginDrag(DataOf(*s, delta));
             s = StateOf(e.pointerId);

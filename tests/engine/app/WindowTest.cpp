@@ -1,6 +1,7 @@
 // The real client in a real window: Xvfb (its own display, from -displayfd),
-// `scratch --gallery`, a drag across the "ScratchArea" surface with real
-// mouse events from xdotool, then the window's pixels and the app's report.
+// `scratch --gallery`, drags across the "ScratchArea" surface with real
+// mouse events from xdotool (one begun on the card's frame), then the
+// window's pixels and the app's report.
 // Skipped only when Xvfb cannot start here.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -168,6 +169,13 @@ TEST_F(WindowTest, DraggingAcrossTheScratchAreaErasesAlongThePath) {
     for (int i = 1; i <= 8; ++i)
         ASSERT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(from + (to - from) * i / 8), std::to_string(y)}), 0);
     ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+    // a second stroke lower down that starts on the card's frame, just left of the cover
+    const int y2 = y0 + (y1 - y0) * 3 / 4, from2 = x0 - 3, to2 = x0 + (x1 - x0) / 2;
+    ASSERT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(from2), std::to_string(y2)}), 0);
+    ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(from2 + (to2 - from2) * i / 4), std::to_string(y2)}), 0);
+    ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
 
     // wait until the surface reports the end of the stroke, then close the window
     const std::regex progress("scratch-progress: " + std::regex_replace(path, std::regex(R"([/.])"), R"(\$&)") +
@@ -217,6 +225,10 @@ TEST_F(WindowTest, DraggingAcrossTheScratchAreaErasesAlongThePath) {
     int onPath = 0, samples = 0;
     for (int x = from + 6; x <= to - 6; x += 4, ++samples) onPath += differs(x, y);
     EXPECT_GT(onPath, samples * 8 / 10) << onPath << " of " << samples << " points along the stroke changed";
+    int fromFrame = 0, frameSamples = 0;
+    for (int x = x0 + 3; x <= to2 - 6; x += 4, ++frameSamples) fromFrame += differs(x, y2);
+    EXPECT_GT(fromFrame, frameSamples * 8 / 10)
+        << fromFrame << " of " << frameSamples << " points along the stroke begun on the frame changed, from the edge on";
     int offPath = 0, offSamples = 0;
     const int quiet = y0 + (y1 - y0) / 10;  // a row near the cover's top edge, far from the stroke
     if (y - quiet > 30)

@@ -331,6 +331,25 @@ TEST_F(ScratchTest, PlayerDragsEraseOnlyWhileInputIsEnabled) {
     EXPECT_EQ(surface->Cover()->AlphaAt(150, 5), 255);
 }
 
+TEST_F(ScratchTest, ADragFromOffTheCoverErasesFromWhereItEnters) {
+    InputSystem input(scene);
+    // The card spans canvas (100, 200) .. (400, 360). The press lies below and
+    // left of it; the pointer comes in through the left edge at cover y 50.
+    input.Dispatch(PointerEvent::Down({40, 380}));
+    input.Dispatch(PointerEvent::Move({90, 250}));
+    EXPECT_EQ(progress->GetProgress(), 0.0f);
+    input.Dispatch(PointerEvent::Move({220, 250}));
+    input.Dispatch(PointerEvent::Move({300, 250}));
+    input.Dispatch(PointerEvent::Up({300, 250}));
+
+    EXPECT_EQ(surface->Cover()->AlphaAt(1, 50), 0) << "erased from the edge it crossed";
+    EXPECT_EQ(surface->Cover()->AlphaAt(120, 50), 0);
+    EXPECT_EQ(surface->Cover()->AlphaAt(200, 50), 0) << "and on along the drag";
+    EXPECT_EQ(surface->Cover()->AlphaAt(5, 110), 255) << "not along a line from the press";
+    EXPECT_EQ(surface->Cover()->AlphaAt(280, 50), 255) << "nothing past the release";
+    EXPECT_EQ(progress->RecomputeNow(), progress->GetProgress());
+}
+
 TEST_F(ScratchTest, EachCloneGetsAFreshCoverOfItsOwn) {
     surface->EraseLine({0, 80}, {300, 80});
     const float originalFraction = progress->GetProgress();

@@ -26,6 +26,20 @@ struct PointerProbe : Component, PressHandler, ClickHandler, DragHandler {
     void OnEndDrag(const PointerData&) override { ++ends; }
 };
 
+// A receiver that also takes drags begun elsewhere (a scratch surface).
+struct EnterProbe : Component, DragEnterHandler {
+    int enters = 0, begins = 0, drags = 0, ends = 0;
+    Vec2 enteredAt, enteredFrom;
+    void OnDragEnter(const PointerData& e) override {
+        ++enters;
+        enteredAt = e.position;
+        enteredFrom = e.position - e.delta;
+    }
+    void OnBeginDrag(const PointerData&) override { ++begins; }
+    void OnDrag(const PointerData&) override { ++drags; }
+    void OnEndDrag(const PointerData&) override { ++ends; }
+};
+
 struct InputTest : UiTest {
     Object* Panel(Object* parent, const std::string& name, float x, float y, float w, float h) {
         Object* o = Box(parent, name, x, y, w, h);
@@ -241,6 +255,48 @@ TEST_F(InputTest, DragsGoToTheNearestDragHandlerAndThePressLetsGo) {
     EXPECT_EQ(scroller->downs, 1);
     EXPECT_EQ(scroller->ups, 1);
     EXPECT_EQ(scroller->clicks, 1);
+}
+
+TEST_F(InputTest, ADragBegunWhereNoneIsTakenGoesToTheFirstReceiverItEntersThatTakesOne) {
+    Object* frame = Panel(canvas, "Frame", 0, 0, 600, 400);             // a picture: no handlers
+    auto* foil = Panel(frame, "Foil", 200, 100, 200, 200)->AddComponent<EnterProbe>();
+    auto* list = Panel(canvas, "List", 0, 500, 600, 300)->AddComponent<PointerProbe>();
+    int clicks = 0;
+    Button* button = MakeButton(canvas, "Button", 0, 850, &clicks);
+
+    // From the frame into the foil: the step in is the drag's first event there.
+    ui.Press({100, 200});
+    ui.Move({150, 200});
+    EXPECT_EQ(foil->enters, 0);
+    ui.Move({250, 200});
+    EXPECT_EQ(foil->enters, 1);
+    EXPECT_EQ(foil->begins, 0);
+    ExpectNear(foil->enteredFrom, {150, 200});
+    ExpectNear(foil->enteredAt, {250, 200});
+    ui.Move({300, 200});
+    ui.Move({500, 200});  // out again: still its drag
+    EXPECT_EQ(foil->drags, 2);
+    ui.Release({500, 200});
+    EXPECT_EQ(foil->ends, 1);
+
+    // A drag that a receiver already took stays with it.
+    ui.Press({100, 600});
+    ui.Move({100, 650});
+    ui.Move({250, 200});
+    ui.Release({250, 200});
+    EXPECT_EQ(foil->enters, 1);
+    EXPECT_EQ(list->ends, 1);
+
+    // A press on a button lets go when the foil takes the drag; no click follows.
+    ui.Press({100, 900});
+    EXPECT_TRUE(button->IsPressed());
+    ui.Move({250, 250});
+    EXPECT_EQ(foil->enters, 2);
+    EXPECT_FALSE(button->IsPressed());
+    ui.Move({100, 900});
+    ui.Release({100, 900});
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(foil->ends, 2);
 }
 
 TEST_F(InputTest, SeveralTouchesAtOnceAreVisibleAndRoutedApart) {

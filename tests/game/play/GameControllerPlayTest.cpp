@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scratch/ScratchManager.h"
+#include "engine/scratch/ScratchSurface.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Text.h"
@@ -49,6 +50,28 @@ TEST(GameControllerPlay, TheFirstErasedPixelOnEitherSurfaceChargesTheBetOnce) {
         EXPECT_EQ(g.Dao().coins, coins - bet);
         EXPECT_EQ(g.Dao().cardsPlayed, 1);
         EXPECT_EQ(g.analytics.CountEvents("coins_bet"), 1);
+    }
+}
+
+TEST(GameControllerPlay, ASwipeFromTheCardsFrameScratchesFromWhereItEntersTheFoil) {
+    for (const bool prize : {false, true}) {
+        SCOPED_TRACE(prize ? "into the prize area" : "into the main area");
+        GameScreen g;
+        GameController& gc = g.Controller();
+        const double coins = g.Dao().coins;
+        ScratchSurface& surface = prize ? g.PrizeSurface() : g.MainSurface();
+        const Rect r = prize ? g.PrizeRect() : g.MainRect();
+        const Vec2 onFrame{r.x - 14, r.y + r.height * 0.5f};
+        const Object* under = g.input.Raycast(onFrame);
+        EXPECT_FALSE(under && under->GetComponent<ScratchSurface>()) << "the swipe starts off the foil";
+
+        g.Drag(onFrame, {r.x + r.width * 0.5f, onFrame.y}, 2);  // one step in, far past the edge
+        const Vec2 edge = surface.CanvasToSurface({r.x + 2, onFrame.y});
+        EXPECT_LT(surface.Cover()->AlphaAt(int(edge.x), int(edge.y)), ScratchSurface::ERASED_BELOW)
+            << "erased from the edge it entered by";
+        g.FixedStep();
+        EXPECT_EQ(gc.currentState, GameController::STATE_STARTED);
+        EXPECT_EQ(g.Dao().coins, coins - gc.currentBet);
     }
 }
 
