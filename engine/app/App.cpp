@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
@@ -56,6 +58,15 @@ bool App::Start() {
             return false;
         }
         sdlStarted = true;
+        // With no display SDL falls back to a driver that shows nothing, and
+        // the game would run unseen: refuse unless that driver was asked for.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+            LOG_ERROR("app: there is no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one); "
+                      "run with --headless to play without a window");
+            return false;
+        }
         SdlRenderer::Options ro;
         ro.width = options.width;
         ro.height = options.height;

@@ -39,7 +39,7 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    bool Start();                              // false (logged) when neither window nor framebuffer can be made
+    bool Start();                              // false (logged) when neither window nor framebuffer can be made, or no display shows the window
     int Run();                                 // the loop; 0 on a clean exit
     void RunFrames(int count);                 // a few frames now (tests, warm-up)
 

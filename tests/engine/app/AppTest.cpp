@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/image/PngFile.h"
@@ -76,3 +81,38 @@ TEST(AppTest, HeadlessRunDrawsRoutesAndSavesTheLastFrame) {
     Assets::Get().Clear();
 }
 }  // namespace
+
+namespace {
+struct ClientRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+// The built client with no display in its environment at all.
+ClientRun ClientWithoutDisplay(const std::string& args) {
+    ClientRun run;
+    const char* dir = std::getenv("SCRATCH_BIN_DIR");
+    if (!dir) return run;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+                                std::string(dir) + "/scratch --no-account --frames 3 " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+}  // namespace
+
+TEST(AppTest, WithoutADisplayTheClientSaysSoAndFailsUnlessHeadless) {
+    ASSERT_TRUE(std::getenv("SCRATCH_BIN_DIR")) << "SCRATCH_BIN_DIR names the apps build folder (ctest sets it)";
+    const ClientRun windowed = ClientWithoutDisplay("");
+    EXPECT_NE(windowed.exitCode, 0) << windowed.out;
+    EXPECT_NE(windowed.out.find("there is no display"), std::string::npos) << windowed.out;
+    EXPECT_NE(windowed.out.find("--headless"), std::string::npos) << "it says how to run anyway";
+
+    const ClientRun headless = ClientWithoutDisplay("--headless");
+    EXPECT_EQ(headless.exitCode, 0) << headless.out;
+    EXPECT_EQ(headless.out.find("there is no display"), std::string::npos);
+}
