@@ -10,7 +10,7 @@
 
 TEST(GameScreenShot, MidScratchFrame) {
     HeadlessClient client;
-    ASSERT_TRUE(client.Start({.game = 4, .betId = 0, .seed = 7}));
+    ASSERT_TRUE(client.Start({.game = 0, .betId = 0, .seed = 7}));
     client.app.RunFrames(2);
     GameController& gc = *GameController::instance;
     ASSERT_EQ(gc.currentState, GameController::STATE_PAUSED);

@@ -8,7 +8,7 @@
 // drawn as the client draws it.
 //
 //     HeadlessClient client;
-//     ASSERT_TRUE(client.Start({.game = 4, .betId = 0, .seed = 7}));
+//     ASSERT_TRUE(client.Start({.game = 0, .betId = 0, .seed = 7}));
 //     client.app.RunFrames(2);
 //     client.Save("game_midscratch");    // <build>/game_midscratch.png
 #include <string>
