@@ -41,8 +41,7 @@ Object* LoadOverlay(Object& root, const char* slot, const char* file) {
 }  // namespace
 
 void Wire(Object& root) {
-    // The forecast sits over the card but under every overlay: first among them.
-    if (Object* forecast = LoadOverlay(root, OVERLAYS, "nextlevel.json")) forecast->SetSiblingIndex(0);
+    LoadOverlay(root, FORECAST_SLOT, "nextlevel.json");
     Object* celebration = LoadOverlay(root, CELEBRATION_SLOT, "celebration.json");
     Object* levels = LoadOverlay(root, LEVEL_UP_SLOT, "levelup.json");
     Object* trophies = LoadOverlay(root, TROPHY_SLOT, "trophy.json");

@@ -6,9 +6,9 @@
 // "Overlays/LevelUp" and "Overlays/Trophy": the jackpot celebration
 // (celebration.json), the level-up screen with its small animation
 // (levelup.json) and the trophy drops (trophy.json); the next-level
-// forecast (nextlevel.json) goes first under "Overlays", so the card's
-// overlays cover it. Without a game screen they are all loaded under the
-// rewards root.
+// forecast (nextlevel.json) goes into "Forecast", a placeholder drawn
+// before the screen's pop-ups and overlays, so each of them covers it.
+// Without a game screen they are all loaded under the rewards root.
 //
 // Wiring links the play controller to them: DAO.jackpotScreen and the
 // controller's `jackpotPrefab` and `trophySystem`, and the play links
@@ -20,7 +20,7 @@ class ComponentRegistry;
 class Object;
 
 namespace RewardScreens {
-inline constexpr const char* OVERLAYS = "Overlays";
+inline constexpr const char* FORECAST_SLOT = "Forecast";
 inline constexpr const char* CELEBRATION_SLOT = "Overlays/Celebration";
 inline constexpr const char* LEVEL_UP_SLOT = "Overlays/LevelUp";
 inline constexpr const char* TROPHY_SLOT = "Overlays/Trophy";

@@ -29,7 +29,7 @@ public:
     static constexpr const char* LEVEL_UP = "Overlays/LevelUp/Levels/LevelUpScreen";
     static constexpr const char* COLLECT = "Overlays/LevelUp/Levels/LevelUpScreen/Panel/BtnCollect";
     static constexpr const char* LEVEL_UP_ANIMATION = "Overlays/LevelUp/Levels/LevelUpAnimation";
-    static constexpr const char* FORECAST = "Overlays/NextLevelReward";
+    static constexpr const char* FORECAST = "Forecast/NextLevelReward";
     static constexpr const char* TROPHIES = "Overlays/Trophy/Trophies";
     static constexpr const char* TROPHY_POPUP = "Overlays/Trophy/Trophies/TrophyPopUp";
     static constexpr const char* TROPHY_CLOSE = "Overlays/Trophy/Trophies/TrophyPopUp/Panel/BtnClose";

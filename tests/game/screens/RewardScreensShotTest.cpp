@@ -41,7 +41,7 @@ double Brightness(App& app, const std::string& path, Rect canvasRect) {
 TEST(RewardScreensShot, OverlaysOverTheGameScreen) {
     HeadlessClient client;
     App& app = client.app;
-    ASSERT_TRUE(client.Start({.game = 2, .betId = 0, .seed = 11}));
+    ASSERT_TRUE(client.Start({.game = 0, .betId = 0, .seed = 11}));
     DAO& dao = *DAO::instance;
     dao.level = 9;
     dao.maxxp = LevelUpController::instance->NextLevelExp();
@@ -79,7 +79,7 @@ TEST(RewardScreensShot, OverlaysOverTheGameScreen) {
     t.CloseScreen();
 
     // The forecast's tooltip (level 10 now: the rewards of level 11).
-    game.Find("Overlays/NextLevelReward")->GetComponent<NextLevelReward>()->ToggleToolTip();
+    game.Find("Forecast/NextLevelReward")->GetComponent<NextLevelReward>()->ToggleToolTip();
     app.RunFrames(14);  // faded in
     client.Save("rewards_forecast");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/Object.h"
+#include "engine/widgets/RectMath.h"
 #include "game/play/GameController.h"
 #include "game/play/JackpotAnimation.h"
 #include "game/play/PlayLinks.h"
@@ -24,11 +25,30 @@ TEST(RewardScreens, OverlaysAttachInTheGameScreensPlaceholders) {
     EXPECT_FALSE(r.Shown(RewardScreens::LEVEL_UP));
     EXPECT_FALSE(r.Shown(RewardScreens::TROPHY_POPUP));
     EXPECT_TRUE(r.Shown(RewardScreens::FORECAST));
-    EXPECT_EQ(r.g.At(RewardScreens::FORECAST).SiblingIndex(), 0u) << "under the celebration and the pop-ups";
     EXPECT_EQ(r.Rules().levelUpScreen, &r.LevelUp());
     EXPECT_EQ(r.rewards->Parent(), r.g.canvas) << "the level rules live beside the game screen";
     EXPECT_TRUE(PlayLinks::Get().showJackpot);
     EXPECT_TRUE(PlayLinks::Get().verifyTrophy);
+}
+
+TEST(RewardScreens, EveryPopUpCoversTheForecast) {
+    RewardScreens r;
+    auto within = [](const Object* o, const Object& tree) {
+        for (; o; o = o->Parent())
+            if (o == &tree) return true;
+        return false;
+    };
+    Object& forecast = r.g.At(RewardScreens::FORECAST);
+    const Vec2 badge = RectMath::WorldRect(forecast).Center();
+    EXPECT_TRUE(within(r.g.input.Raycast(badge), forecast)) << "with nothing open the forecast takes the press";
+    for (const char* path : {"PopUps/NoCoinsPopUp", "PopUps/PopupLeave", "PopUps/CardInfoPopUp"}) {
+        SCOPED_TRACE(path);
+        Object& popUp = r.g.At(path);
+        popUp.SetActive(true);
+        const Object* top = r.g.input.Raycast(badge);
+        EXPECT_TRUE(within(top, popUp)) << "on top: " << (top ? top->Path() : "nothing");
+        popUp.SetActive(false);
+    }
 }
 
 TEST(RewardScreens, WithoutAGameScreenTheOverlaysGoUnderTheRewardsRoot) {
