@@ -228,6 +228,8 @@ void Animator::Update(float dt) {
     if (!controller || !current) return;
     const uint64_t gen = generation;
     const double len = ClipLength(current);
+    // a clip still playing (or looping) poses its object each frame; one held at its end waits for a parameter
+    if ((current->clip && current->clip->loop) || time + EPS < len || justEntered) GetScene().RequestFrame();
     const double prev = time;
     const bool inclusive = justEntered;
     justEntered = false;

@@ -11,6 +11,7 @@
 #include "engine/device/Device.h"
 #include "engine/render/HeadlessRenderer.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/time/MainThread.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 
@@ -44,6 +45,7 @@ App::App(AppOptions o) : options(std::move(o)), constructed(NowSeconds()) {
 }
 
 App::~App() {
+    if (sdlStarted) MainThread::SetWaker({});
     input.reset();  // it leaves the scene's hooks, so it goes first
     scene.reset();  // components go before the renderer and SDL
     renderer.reset();
@@ -74,6 +76,12 @@ bool App::Start() {
         auto window = SdlRenderer::Create(ro);
         if (!window) return false;
         renderer = std::move(window);
+        // a post from another thread ends the loop's sleep (the event itself carries nothing)
+        MainThread::SetWaker([] {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
     } else {
         renderer = std::make_unique<HeadlessRenderer>(options.width, options.height);
     }
@@ -103,7 +111,13 @@ void App::Draw() {
     }
     Device::SetScreen(renderer->OutputWidth(), renderer->OutputHeight(), density);
     builder.Build(*canvas, density, list);
-    renderer->Render(list);
+    presentedThisFrame = redraw || !list.SameAs(shown);
+    if (presentedThisFrame) {
+        renderer->Render(list);
+        shown = list;
+        redraw = false;
+        ++framesPresented;
+    }
     TextCache::Get().EndFrame();
     if (firstFrameSeconds < 0) {
         firstFrameSeconds = NowSeconds() - constructed;
@@ -143,6 +157,7 @@ void App::PollEvents() {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
             case SDL_QUIT: quit = true; break;
+            case SDL_WINDOWEVENT: redraw = true; break;  // exposed, resized, shown: the window needs its pixels again
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 // touches arrive as finger events; SDL's mouse copies of them would press twice
@@ -198,6 +213,12 @@ void App::PollEvents() {
     }
 }
 
+double App::IdleSeconds() const {
+    if (presentedThisFrame || scene->FrameRequested()) return 0;
+    const double due = std::min(Scene::MAX_FRAME, scene->SecondsToNextDue());
+    return due < 0.001 ? 0 : due;  // under a millisecond: just run the next frame
+}
+
 void App::RunFrames(int count) {
     for (int i = 0; i < count; ++i) {
         PollEvents();
@@ -220,7 +241,14 @@ int App::Run() {
     while (!quit && !Device::QuitRequested()) {
         RunFrames(1);
         if (options.frames > 0 && framesRun >= options.frames) break;
-        if (window && !paced && period > 0) {
+        if (!window) continue;
+        if (const double idle = IdleSeconds(); idle > 0) {
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(idle * 1000)));  // leaves the event queued
+            next = NowSeconds();
+            continue;
+        }
+        // vsync paces a frame that presented; one that did not (a tween in its delay) takes the cap
+        if ((!paced || !presentedThisFrame) && period > 0) {
             next += period;
             const double wait = next - NowSeconds();
             if (wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000));

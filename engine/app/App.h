@@ -5,8 +5,16 @@
 // Canvas). Run() then loops:
 // SDL events -> pointer events in canvas units (mouse and touch, through the
 // letterbox) and keyboard text -> InputSystem; Scene::RunFrame(); the draw
-// stage builds the draw list and presents it. Vsync paces the window, else
-// a 60 fps cap; headless runs use fixed 1/60 s frames and never wait.
+// stage builds the draw list and presents it only when it differs from the
+// last one shown (or the window was exposed or resized).
+//
+// Pacing by need: while something moves (a frame presented, a tween or clip
+// playing, a routine on NextFrame, work posted to the main thread) the window
+// runs at the display rate, vsync or else a 60 fps cap. When nothing does, it
+// sleeps until input, a post, or the next timer or routine wait, and at most
+// Scene::MAX_FRAME, so game time never falls behind the wall clock and
+// components that count time in OnFrame still see it pass. Headless runs use
+// fixed 1/60 s frames and never wait.
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +61,8 @@ public:
     const DrawnArt& ArtReport() const { return art; }   // what the last drawArt call gave
     double SecondsToFirstFrame() const { return firstFrameSeconds; }  // from construction to the first present
     int FramesRun() const { return framesRun; }
+    int FramesPresented() const { return framesPresented; }  // frames that drew something new
+    double IdleSeconds() const;                // after a frame: how long the window may sleep; 0 while something moves
 
     std::function<void()> onFirstFrame;        // runs once, right after the first present
     std::function<void()> onExit;              // runs after the loop, before the screenshot and teardown
@@ -70,11 +80,15 @@ private:
     std::unique_ptr<Renderer> renderer;
     DrawListBuilder builder;
     DrawList list;
+    DrawList shown;                            // the list last presented
     Object* canvas = nullptr;
     DrawnArt art;
     double constructed = 0;
     double firstFrameSeconds = -1;
     int framesRun = 0;
+    int framesPresented = 0;
+    bool presentedThisFrame = false;
+    bool redraw = true;                        // present the next frame even if its list is unchanged
     bool quit = false;
     bool textInputOn = false;
     bool sdlStarted = false;

@@ -25,3 +25,8 @@ bool DrawQuad::SameAs(const DrawQuad& o) const {
     return pixels == o.pixels && version == o.version && source == o.source && origin == o.origin &&
            axisX == o.axisX && axisY == o.axisY && color == o.color && clip == o.clip;
 }
+
+bool DrawList::SameAs(const DrawList& o) const {
+    return clear == o.clear && std::equal(quads.begin(), quads.end(), o.quads.begin(), o.quads.end(),
+                                          [](const DrawQuad& a, const DrawQuad& b) { return a.SameAs(b); });
+}

@@ -40,4 +40,5 @@ struct DrawList {
     std::vector<DrawQuad> quads;
     Color clear = Color::Rgb(0x1A0F3C);     // behind everything; also the letterbox bars
     void Clear() { quads.clear(); }
+    bool SameAs(const DrawList& o) const;   // every quad and the clear colour alike: the frame would look the same
 };

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/time/MainThread.h"
 
 namespace {
 Scene* currentScene = nullptr;
-constexpr double MAX_FRAME = 0.25;  // a stalled real frame must not replay seconds of fixed steps
 
 // Hide and retire a whole subtree: OnHide top-down, then OnDestroy children first.
 void MarkSubtree(Object* o, std::vector<Object*>& out) {
@@ -82,7 +82,17 @@ void Scene::Advance(double seconds, double frame) {
     }
 }
 
+bool Scene::FrameRequested() const {
+    return frameRequested || !pendingStart.empty() || routines.WantsNextFrame() || MainThread::Pending() > 0;
+}
+
+double Scene::SecondsToNextDue() const {
+    const double due = std::min(timers.NextDue(), routines.NextWake());
+    return due == std::numeric_limits<double>::infinity() ? due : std::max(0.0, due - clock.time);
+}
+
 void Scene::Step(double dt) {
+    frameRequested = false;
     clock.deltaTime = static_cast<float>(dt);
     clock.time += dt;
     ++clock.frameCount;

@@ -13,6 +13,10 @@
 //
 // Every walk runs over a snapshot, so components may be added, shown,
 // hidden or destroyed from inside any step.
+//
+// Between frames a window may sleep: a system with work in progress (a
+// running tween, a playing clip) calls RequestFrame() during the frame, and
+// SecondsToNextDue() says when the next timer or routine wait falls due.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +30,7 @@ class Scene {
 public:
     enum class Stage { Input, Animate, Draw };
     using HookHandle = uint64_t;
+    static constexpr double MAX_FRAME = 0.25;  // longest frame RunFrame takes: a stall never replays seconds of fixed steps
 
     explicit Scene(std::unique_ptr<TimeSource> source = std::make_unique<RealTimeSource>());
     ~Scene();  // destroys the whole tree: every component gets OnHide/OnDestroy
@@ -49,6 +54,10 @@ public:
     void Step(double dt);                    // one frame of exactly dt seconds (the time source is not read)
     void Advance(double seconds, double frame = 1.0 / 60);  // tests: frames of `frame` until `seconds` passed
     ManualTimeSource* Manual();              // the manual source, or null for a real one
+
+    void RequestFrame() { frameRequested = true; }  // during a frame: something moves, run the next one soon
+    bool FrameRequested() const;             // after a frame: a request, a routine on NextFrame, queued starts or posts
+    double SecondsToNextDue() const;         // game seconds to the next timer or routine wait; infinity when none
 
 private:
     friend class Object;
@@ -82,4 +91,5 @@ private:
     std::vector<Hook> hooks;
     HookHandle nextHook = 1;
     bool tearingDown = false;
+    bool frameRequested = false;             // cleared as each frame begins
 };

@@ -12,12 +12,23 @@ std::deque<std::function<void()>>& Queue() {
     static std::deque<std::function<void()>> q;
     return q;
 }
+std::function<void()>& Waker() {
+    static std::function<void()> w;
+    return w;
+}
 }  // namespace
 
 namespace MainThread {
 void Post(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(Mutex());
+    const bool wasEmpty = Queue().empty();
     Queue().push_back(std::move(fn));
+    if (wasEmpty && Waker()) Waker()();  // one wake per batch: the loop drains everything queued
+}
+
+void SetWaker(std::function<void()> wake) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Waker() = std::move(wake);
 }
 
 size_t Drain() {

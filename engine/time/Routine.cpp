@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace {
 // The scheduler and entry whose routine is being resumed right now. A wait
@@ -96,6 +97,17 @@ bool Routines::IsRunning(Handle handle) const {
 
 size_t Routines::Count() const {
     return std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.stopped; });
+}
+
+bool Routines::WantsNextFrame() const {
+    return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return !e.stopped && e.wakeAt < 0; });
+}
+
+double Routines::NextWake() const {
+    double wake = std::numeric_limits<double>::infinity();
+    for (const Entry& e : entries)
+        if (!e.stopped && e.wakeAt >= 0) wake = std::min(wake, e.wakeAt);
+    return wake;
 }
 
 void Routines::BeginFrame(double time, uint64_t frameIndex) {

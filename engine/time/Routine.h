@@ -87,6 +87,8 @@ public:
     void StopOwner(const void* owner);        // every routine of that owner
     bool IsRunning(Handle handle) const;
     size_t Count() const;                     // running routines, for tests
+    bool WantsNextFrame() const;              // some routine waits on NextFrame (or has not reached a wait)
+    double NextWake() const;                  // game time the earliest Wait ends; infinity when none
 
     void BeginFrame(double now, uint64_t frame);  // the scene sets the frame's time before anything runs
     void Tick();                              // resumes what is due; the scene calls this once per frame

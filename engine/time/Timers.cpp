@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace {
 constexpr int MAX_FIRES_PER_TICK = 10000;  // a tiny period after a huge frame must not hang the game
@@ -56,6 +57,14 @@ size_t Timers::Count() const {
     for (auto* list : {&timers, &added})
         for (auto& t : *list) n += !t.cancelled;
     return n;
+}
+
+double Timers::NextDue() const {
+    double due = std::numeric_limits<double>::infinity();
+    for (auto* list : {&timers, &added})
+        for (auto& t : *list)
+            if (!t.cancelled) due = std::min(due, t.dueAt);
+    return due;
 }
 
 void Timers::SetNow(double time) { now = time; }

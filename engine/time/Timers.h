@@ -18,6 +18,7 @@ public:
     bool IsPending(Handle handle) const;
     double TimeLeft(Handle handle) const;     // seconds until it fires next; 0 when not pending
     size_t Count() const;                     // pending timers, for tests
+    double NextDue() const;                   // game time the earliest pending timer fires; infinity when none
 
     void SetNow(double now);                  // the frame's game time; the scene sets it at frame start
     void Tick(double now);                    // runs what is due by `now`; the scene calls this once per frame

@@ -156,6 +156,7 @@ Tween TweenSystem::Start(Params params) {
     r.id = nextId++;
     r.params = std::move(params);
     added.push_back(std::move(r));
+    GetScene().RequestFrame();  // started after this frame's tick (a draw hook): it still plays next frame
     return Tween(this, added.back().id);
 }
 
@@ -255,6 +256,7 @@ void TweenSystem::Tick(float dt) {
     // Tweens started before this tick join it; those started inside it wait for the next.
     for (auto& r : added) tweens.push_back(std::move(r));
     added.clear();
+    if (Count() > 0) GetScene().RequestFrame();  // a live tween moves something (or waits out its delay) each frame
     const size_t count = tweens.size();
     for (size_t i = 0; i < count; ++i) {
         if (tweens[i].dead) continue;

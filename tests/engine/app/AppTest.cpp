@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "engine/image/PngFile.h"
+#include "engine/render/HeadlessRenderer.h"
+#include "engine/time/MainThread.h"
+#include "engine/tween/Tween.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
@@ -79,6 +82,83 @@ TEST(AppTest, HeadlessRunDrawsRoutesAndSavesTheLastFrame) {
     EXPECT_NEAR(w.x, 270, 0.01);
     EXPECT_NEAR(w.y, 480, 0.01);
     Assets::Get().Clear();
+}
+
+// Pacing by need: a still screen presents nothing new and may sleep until its
+// next timer; anything that moves (a tween, a routine on NextFrame, a post
+// from another thread, a changed picture) keeps frames coming.
+TEST(AppTest, StillScreenPresentsNothingAndSleepsUntilSomethingIsDue) {
+    AppOptions o;
+    o.headless = true;
+    o.width = 135;
+    o.height = 240;
+    App app(o);
+    ASSERT_TRUE(app.Start());
+    auto& headless = dynamic_cast<HeadlessRenderer&>(app.GetRenderer());
+    Object* box = app.CanvasRoot().AddChild("Box");
+    box->rect.sizeDelta = {200, 200};
+    auto* image = box->AddComponent<Image>();
+    image->color = Color::Rgb(0x2080F0);
+
+    app.RunFrames(1);
+    EXPECT_EQ(app.FramesPresented(), 1);
+    app.RunFrames(10);
+    EXPECT_EQ(app.FramesPresented(), 1);           // nothing changed: nothing new drawn
+    EXPECT_EQ(headless.FramesRendered(), 1);
+    EXPECT_DOUBLE_EQ(app.IdleSeconds(), Scene::MAX_FRAME);  // no timer: sleep as long as a frame may be
+
+    Scene& scene = app.GetScene();
+    bool fired = false;
+    scene.GetTimers().After(0.1, [&fired] { fired = true; });
+    EXPECT_NEAR(app.IdleSeconds(), 0.1, 1e-9);     // wakes for the timer, not before
+    scene.GetTimers().After(30, [] {});
+    EXPECT_NEAR(app.IdleSeconds(), 0.1, 1e-9);     // the earliest one counts
+    app.RunFrames(7);
+    EXPECT_TRUE(fired);
+    EXPECT_LE(app.IdleSeconds(), Scene::MAX_FRAME);
+
+    // a started tween presents a new frame each frame it runs, and the loop does not sleep
+    Tween::MoveLocal(*box, {100, 0}, 0.25f);
+    for (int i = 0; i < 5; ++i) {
+        const int before = app.FramesPresented();
+        app.RunFrames(1);
+        EXPECT_EQ(app.FramesPresented(), before + 1) << "frame " << i;
+        EXPECT_EQ(app.IdleSeconds(), 0) << "frame " << i;
+    }
+    app.RunFrames(20);                             // the tween ends
+    const int settled = app.FramesPresented();
+    app.RunFrames(5);
+    EXPECT_EQ(app.FramesPresented(), settled);
+    EXPECT_GT(app.IdleSeconds(), 0);
+
+    // a tween still in its delay draws nothing new yet, but the loop stays awake for it
+    Tween::Fade(*box, 0.5f, 0.1f).SetDelay(1);
+    app.RunFrames(1);
+    EXPECT_EQ(app.FramesPresented(), settled);
+    EXPECT_EQ(app.IdleSeconds(), 0);
+    app.RunFrames(80);
+
+    // a routine on NextFrame, and work posted from elsewhere, are due at once
+    struct Probe {
+        static Routine TwoFrames() {
+            co_await NextFrame();
+            co_await NextFrame();
+        }
+    };
+    scene.GetRoutines().Start(Probe::TwoFrames());
+    EXPECT_EQ(app.IdleSeconds(), 0);
+    app.RunFrames(3);
+    EXPECT_GT(app.IdleSeconds(), 0);
+    MainThread::Post([] {});
+    EXPECT_EQ(app.IdleSeconds(), 0);
+    app.RunFrames(1);
+    EXPECT_GT(app.IdleSeconds(), 0);
+
+    // a picture changed in place is drawn again
+    const int before = app.FramesPresented();
+    image->color = Color::Rgb(0xF08020);
+    app.RunFrames(1);
+    EXPECT_EQ(app.FramesPresented(), before + 1);
 }
 }  // namespace
 
