@@ -4,10 +4,17 @@
 // if the fraction were measured by scanning). The ratio is the point; the
 // goal is a stamp at least 200 times cheaper than the scan.
 //
+// BM_ScratchFrameUpload is what a scratching frame sends to the window's
+// texture (SDL's offscreen driver, the software renderer): the whole cover
+// (arg 0, as before) against the box the frame's stroke changed (arg 1).
+//
 //   bench_ScratchBench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "engine/core/Log.h"
+#include "engine/render/SdlRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scratch/ScratchSurface.h"
 #include "engine/widgets/RectMath.h"
@@ -129,6 +136,47 @@ void BM_FullRecount(benchmark::State& state) {
     state.counters["pixels"] = 1080.0 * 1920.0;
 }
 BENCHMARK(BM_FullRecount)->Unit(benchmark::kMicrosecond);
+// One frame of a finger scratching the full-screen cover: a stroke of about
+// 40 cover pixels (a brisk drag at 60 frames a second), then the frame drawn.
+void BM_ScratchFrameUpload(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    SdlRenderer::Options o;
+    o.software = true;
+    o.vsync = false;
+    auto renderer = SdlRenderer::Create(o);
+    if (!renderer) {
+        state.SkipWithError("no SDL video driver");
+        return;
+    }
+    renderer->SetPartialUploads(state.range(0) != 0);
+    FullScreenCover cover(1);
+    const float radius = cover.surface->Brush().radius;
+    DrawList list;
+    DrawQuad q;
+    q.pixels = cover.surface->Cover();
+    q.source = {0, 0, 1080, 1920};
+    q.axisX = {1080, 0};
+    q.axisY = {0, 1920};
+    q.color = Color::White();
+    q.clip = {0, 0, 1080, 1920};
+    list.quads.push_back(q);
+    renderer->Render(list);
+    const uint64_t startBytes = renderer->BytesUploaded();
+    int64_t i = 0, frames = 0;
+    for (auto _ : state) {
+        const Vec2 a = StrokePoint(i, radius), b = StrokePoint(i + 4, radius);
+        cover.surface->EraseLine(a, b);
+        i += 5;
+        list.quads[0].pixels = cover.surface->Cover();
+        list.quads[0].version = cover.surface->Cover()->version;
+        renderer->Render(list);
+        ++frames;
+        KeepMostlyCovered(state, cover);
+    }
+    state.counters["bytes_per_frame"] =
+        static_cast<double>(renderer->BytesUploaded() - startBytes) / static_cast<double>(std::max<int64_t>(frames, 1));
+}
+BENCHMARK(BM_ScratchFrameUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -99,9 +99,17 @@ SDL_Texture* SdlRenderer::TextureFor(const std::shared_ptr<const Pixels>& px) {
         c.version = 0;
     }
     if (c.version != px->version) {
-        SDL_UpdateTexture(c.texture, nullptr, px->rgba.data(), px->width * 4);
+        // a fresh texture holds nothing yet: version 0 always takes the whole picture
+        const RectI whole{0, 0, px->width, px->height};
+        const RectI box = c.version == 0 || !partialUploads ? whole : px->ChangedSince(c.version);
+        if (!box.Empty()) {
+            const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+            const uint32_t* first = px->rgba.data() + static_cast<size_t>(box.y0) * px->width + box.x0;
+            SDL_UpdateTexture(c.texture, &r, first, px->width * 4);
+            uploadedBytes += static_cast<uint64_t>(box.Area()) * 4;
+            ++uploads;
+        }
         c.version = px->version;
-        ++uploads;
     }
     c.lastUsed = frame;
     return c.texture;

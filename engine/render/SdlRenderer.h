@@ -3,7 +3,9 @@
 // (draws at the drawable size), the portrait canvas letterboxed into it.
 // A hardware renderer when there is one, else SDL's software renderer.
 // Each Pixels becomes one texture, uploaded again only when its version
-// changes; textures not drawn for a few seconds are released.
+// changes, and then only the box the Pixels says changed since the version
+// the texture holds (a scratch stroke sends a brush's width, not the
+// cover); textures not drawn for a few seconds are released.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -37,6 +39,8 @@ public:
     bool IsSoftware() const { return software; }
     bool HasVsync() const { return vsync; }
     size_t TextureUploads() const { return uploads; }         // texture fills so far (a test of the cache)
+    uint64_t BytesUploaded() const { return uploadedBytes; }  // pixel bytes sent to textures so far
+    void SetPartialUploads(bool on) { partialUploads = on; }  // off: every change sends the whole picture (to compare)
 
 private:
     SdlRenderer() = default;
@@ -59,4 +63,6 @@ private:
     DrawList last;
     uint64_t frame = 0;
     size_t uploads = 0;
+    uint64_t uploadedBytes = 0;
+    bool partialUploads = true;
 };

@@ -5,11 +5,6 @@
 #include "engine/image/Pixels.h"
 #include "engine/render/DrawList.h"
 
-struct RectI {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open pixel box
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
 struct RasterTarget {
     Pixels* pixels = nullptr;
     Vec2 offset;          // output pixel of canvas point (0, 0)

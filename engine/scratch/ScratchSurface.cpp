@@ -380,7 +380,7 @@ void ScratchSurface::EraseLine(Vec2 from, Vec2 to) {
     if (!ClipSegment(from, to, -marginX, -marginY, cover->width + marginX, cover->height + marginY)) return;
 
     const int64_t before = erased;
-    bool changed = false;
+    RectI changed;  // the stamps that changed a pixel: all a renderer needs to upload again
     const float length = (to - from).Length();
     const int steps = length > 0 ? static_cast<int>(std::ceil(length / mask.spacing)) : 0;
     for (int k = 0; k <= steps; ++k) {
@@ -388,7 +388,8 @@ void ScratchSurface::EraseLine(Vec2 from, Vec2 to) {
         const int cx = static_cast<int>(std::floor(p.x));
         const int cy = static_cast<int>(std::floor(p.y));
         if (hasLastStamp && cx == lastStampX && cy == lastStampY) continue;  // joints of a polyline
-        changed = Stamp(cx, cy) || changed;
+        if (Stamp(cx, cy))
+            changed = changed.Union({cx - mask.halfW, cy - mask.halfH, cx + mask.halfW + 1, cy + mask.halfH + 1});
         hasLastStamp = true;
         lastStampX = cx;
         lastStampY = cy;
@@ -396,8 +397,8 @@ void ScratchSurface::EraseLine(Vec2 from, Vec2 to) {
     Changed(before, changed);
 }
 
-void ScratchSurface::Changed(int64_t erasedBefore, bool pixelsChanged) {
-    if (pixelsChanged) cover->Touch();
+void ScratchSurface::Changed(int64_t erasedBefore, const RectI& pixelsChanged) {
+    if (!pixelsChanged.Empty()) cover->Touch(pixelsChanged);
     if (erased != erasedBefore) onProgress.Invoke(ErasedFraction());
 }
 

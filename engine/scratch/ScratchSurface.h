@@ -106,7 +106,7 @@ private:
     void BuildMask();
     void CountCover();                      // covered pixels and the clear map, from the cover's pixels
     bool Stamp(int cx, int cy);             // true when a pixel changed
-    void Changed(int64_t erasedBefore, bool pixelsChanged);
+    void Changed(int64_t erasedBefore, const RectI& pixelsChanged);
     void PointerTo(const PointerData& e, bool draw);
 
     bool inputEnabled = true;

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "engine/image/PngFile.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 // The video driver (libEGL, Mesa) keeps allocations it never frees, made lazily
@@ -65,6 +67,47 @@ TEST_F(SdlRendererTest, UploadsAPictureOnlyWhenItsVersionChanges) {
     renderer->Render(list);
     renderer->Render(list);
     EXPECT_EQ(renderer->TextureUploads(), 3u);
+}
+
+// A picture drawn 1:1 (64 pixels at density 0.25): a change in a small box
+// sends only that box, lands where it belongs, and a whole change sends all.
+TEST_F(SdlRendererTest, UploadsOnlyTheBoxThatChanged) {
+    auto p = std::make_shared<Pixels>(64, 64, Pixels::Pack(255, 0, 0, 255));
+    DrawList list;
+    list.clear = Color::Rgb(0x000000);
+    DrawQuad q = QuadOf(p, {0, 0});
+    q.axisX = {256, 0};
+    q.axisY = {0, 256};
+    list.quads.push_back(q);
+    renderer->Render(list);
+    EXPECT_EQ(renderer->BytesUploaded(), 64u * 64 * 4);
+
+    // two strokes before the next frame: both boxes go, in one upload around them
+    for (int y = 10; y < 14; ++y)
+        for (int x = 20; x < 30; ++x) p->At(x, y) = Pixels::Pack(0, 255, 0, 255);
+    p->Touch({20, 10, 30, 14});
+    p->At(40, 30) = Pixels::Pack(0, 0, 255, 255);
+    p->Touch({40, 30, 41, 31});
+    list.quads[0].version = p->version;
+    renderer->Render(list);
+    EXPECT_EQ(renderer->BytesUploaded(), 64u * 64 * 4 + 21u * 21 * 4);
+    EXPECT_EQ(renderer->TextureUploads(), 2u);
+
+    const std::string path = std::string(SCRATCH_BINARY_DIR) + "/sdl_renderer_partial.png";
+    ASSERT_TRUE(renderer->SaveScreenshot(path));
+    auto shot = LoadPng(path);
+    ASSERT_TRUE(shot);
+    const RectF view = renderer->CanvasViewport();
+    auto at = [&](int x, int y) { return shot->At(static_cast<int>(view.x) + x, static_cast<int>(view.y) + y) & 0xFFFFFF; };
+    EXPECT_EQ(at(25, 12), 0x00FF00u);   // the new pixels, where they were written
+    EXPECT_EQ(at(40, 30), 0xFF0000u);
+    EXPECT_EQ(at(5, 5), 0x0000FFu);     // the rest as it was
+    EXPECT_EQ(at(35, 20), 0x0000FFu);   // inside the sent box, unchanged
+
+    p->Touch();
+    list.quads[0].version = p->version;
+    renderer->Render(list);
+    EXPECT_EQ(renderer->BytesUploaded(), 2u * 64 * 64 * 4 + 21u * 21 * 4);
 }
 
 TEST_F(SdlRendererTest, ScreenshotShowsTheLastFrameLetterboxed) {

@@ -124,6 +124,45 @@ TEST_F(ScratchTest, FastStrokeLeavesNoGaps) {
     }
 }
 
+// A renderer uploads only the box a stroke reports: every changed pixel lies
+// inside it, and the box stays near the stroke instead of the whole cover.
+TEST_F(ScratchTest, AStrokeReportsABoxHoldingEveryPixelItChanged) {
+    struct Case {
+        Vec2 scale;
+        Vec2 from, to;
+    };
+    const Case cases[] = {
+        {{1, 1}, {150, 80}, {150, 80}},   // one stamp
+        {{1, 1}, {40, 30}, {120, 60}},    // a short drag
+        {{2, 0.4f}, {-20, 150}, {60, 170}},  // off the edge, a flat brush
+    };
+    for (auto& c : cases) {
+        surface->Reset();
+        surface->SetBrushScale(c.scale);
+        const Pixels before = *surface->Cover();
+        surface->EraseLine(c.from, c.to);
+        const Pixels& after = *surface->Cover();
+        const RectI box = after.ChangedSince(before.version);
+        ASSERT_FALSE(box.Empty());
+        int changed = 0;
+        for (int y = 0; y < after.height; ++y)
+            for (int x = 0; x < after.width; ++x) {
+                if (after.At(x, y) == before.At(x, y)) continue;
+                ++changed;
+                ASSERT_TRUE(x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1) << x << "," << y;
+            }
+        EXPECT_GT(changed, 100);
+        const float reach = 2 * surface->Brush().radius * std::max(c.scale.x, c.scale.y) + 2;
+        EXPECT_LE(box.x1 - box.x0, std::fabs(c.to.x - c.from.x) + reach);
+        EXPECT_LE(box.y1 - box.y0, std::fabs(c.to.y - c.from.y) + reach);
+    }
+    surface->SetBrushScale({1, 1});
+    surface->EraseLine({40, 30}, {120, 60});
+    const uint64_t seen = surface->Cover()->version;
+    surface->EraseLine({40, 30}, {120, 60});  // already erased: nothing changes, nothing reported
+    EXPECT_TRUE(surface->Cover()->ChangedSince(seen).Empty());
+}
+
 TEST_F(ScratchTest, StampsAlongAPathGiveTheSamePixelsAsStampsMadeAlone) {
     // Consecutive stamps skip the core the previous one cleared; a twin
     // surface that forgets its last stamp before each one (its brush is
