@@ -7,8 +7,8 @@
 
 #include "engine/app/ScratchMain.h"
 #include "engine/audio/AudioClips.h"
-#include "game/art/Art.h"
 #include "game/art/Synth.h"
+#include "game/screens/ArtCache.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/StandaloneGame.h"
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         o.app.width = std::stoi(m[1]);
         o.app.height = std::stoi(m[2]);
     }
-    o.app.drawArt = Art::BuildAll;
+    o.app.drawArt = [&o](Assets& assets, float density) { return ArtCache::Draw(assets, density, o.dataDir); };
     AudioClips::Get().SetGenerator(Synth::Make);
     o.showGame = [&](App& app) {
         if (noAccount) return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir);

@@ -9,16 +9,16 @@ Assets& Assets::Get() {
 
 void Assets::SetDensity(float pixelsPerUnit) { density = pixelsPerUnit; }
 
-void Assets::Add(Sprite sprite) {
+const Sprite& Assets::Add(Sprite sprite) {
     std::string key = sprite.name;
-    byPath[key] = std::move(sprite);
+    return byPath[key] = std::move(sprite);
 }
 
-void Assets::AddToAtlas(const std::string& atlas, Sprite sprite) {
+const Sprite& Assets::AddToAtlas(const std::string& atlas, Sprite sprite) {
     auto& names = atlases[atlas];
     if (std::find(names.begin(), names.end(), sprite.name) == names.end()) names.push_back(sprite.name);
     lazy.erase(atlas + "/" + sprite.name);
-    byPath[atlas + "/" + sprite.name] = std::move(sprite);
+    return byPath[atlas + "/" + sprite.name] = std::move(sprite);
 }
 
 void Assets::AddToAtlasLazy(const std::string& atlas, const std::string& name, std::function<Sprite()> draw) {

@@ -37,8 +37,8 @@ public:
     void SetDensity(float pixelsPerUnit);                   // before building: window pixels per logical unit
     float Density() const { return density; }
 
-    void Add(Sprite sprite);                                // by path; replaces one of the same name
-    void AddToAtlas(const std::string& atlas, Sprite sprite);  // also findable by atlas + name
+    const Sprite& Add(Sprite sprite);                       // by path; replaces one of the same name
+    const Sprite& AddToAtlas(const std::string& atlas, Sprite sprite);  // also findable by atlas + name
     // A picture drawn the first time it is asked for (large sets that a screen
     // or two use, such as the flags), listed in the atlas from now on.
     void AddToAtlasLazy(const std::string& atlas, const std::string& name, std::function<Sprite()> draw);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -66,17 +67,20 @@ const std::vector<Game>& Games() {
 struct Builder {
     Assets& assets;
     float d;
+    std::vector<CachedSprite>* drawn = nullptr;  // every eager picture, as added, when kept for a cache
     int count = 0;
 
     Sprite Make(const std::string& name, Pixels p, SpriteSlice slice = {}) {
         return Sprite{name, std::make_shared<Pixels>(std::move(p)), 1 / d, slice};
     }
     void AddPath(const std::string& path, Pixels p, SpriteSlice slice = {}) {
-        assets.Add(Make(path, std::move(p), slice));
-        ++count;
+        Keep({}, assets.Add(Make(path, std::move(p), slice)));
     }
     void AddAtlas(const std::string& atlas, const std::string& name, const Pixels& p, SpriteSlice slice = {}) {
-        assets.AddToAtlas(atlas, Make(name, p, slice));
+        Keep(atlas, assets.AddToAtlas(atlas, Make(name, p, slice)));
+    }
+    void Keep(const std::string& atlas, const Sprite& added) {
+        if (drawn) drawn->push_back({atlas, added});
         ++count;
     }
 };
@@ -595,10 +599,11 @@ Pixels MakeCover(Cover kind, float w, float h, float density) {
     return p.Finish();
 }
 
-DrawnArt BuildAll(Assets& assets, float density) {
+namespace {
+DrawnArt Build(Assets& assets, float density, std::vector<CachedSprite>* drawn) {
     const auto start = std::chrono::steady_clock::now();
     assets.SetDensity(density);
-    Builder b{assets, density};
+    Builder b{assets, density, drawn};
     BuildUi(b);
     BuildGames(b);
     BuildPeople(b);
@@ -610,5 +615,26 @@ DrawnArt BuildAll(Assets& assets, float density) {
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     LOG_INFO("art: {} pictures drawn for density {:.2f} in {:.0f} ms", r.sprites, density, r.seconds * 1000);
     return r;
+}
+}  // namespace
+
+DrawnArt BuildAll(Assets& assets, float density) { return Build(assets, density, nullptr); }
+
+DrawnArt BuildAllKept(Assets& assets, float density, std::vector<CachedSprite>& drawn) {
+    return Build(assets, density, &drawn);
+}
+
+std::string CacheKey(float density) {
+    char text[64];
+    std::snprintf(text, sizeof text, " density %.4f", static_cast<double>(density));
+    return VERSION + std::string(text);
+}
+
+DrawnArt AddDrawn(Assets& assets, float density, const std::vector<CachedSprite>& drawn) {
+    assets.SetDensity(density);
+    SpriteCache::AddTo(assets, drawn);
+    Builder b{assets, density};
+    BuildFlags(b);  // drawn on first use anyway: only their recipes are registered
+    return DrawnArt{static_cast<int>(drawn.size()) + b.count, 0};
 }
 }  // namespace Art

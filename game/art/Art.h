@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/SpriteCache.h"
 
 namespace Art {
 // The ten games in catalogue order, as the art knows them.
@@ -24,6 +25,14 @@ extern const std::vector<std::string> GAMES;
 extern const std::vector<std::string> UI_SPRITES;   // every name in uiAtlas
 
 DrawnArt BuildAll(Assets& assets, float density);  // everything above; density = output pixels per canvas unit (AppOptions::drawArt)
+// The same, and every picture drawn now is also put in `drawn` (the flags are drawn on first use), to keep in a cache.
+DrawnArt BuildAllKept(Assets& assets, float density, std::vector<CachedSprite>& drawn);
+
+// Bump when any picture above is drawn differently: a cache kept for another version is drawn again.
+constexpr const char* VERSION = "art 1";
+std::string CacheKey(float density);                // what a cache of this art at this density is written for
+// What BuildAll gives, from pictures it drew before (a cache that matched CacheKey); the caller times the reading.
+DrawnArt AddDrawn(Assets& assets, float density, const std::vector<CachedSprite>& drawn);
 
 enum class Cover { Silver, Gold };
 // A scratch cover of any size (surfaces draw theirs at their own size).
