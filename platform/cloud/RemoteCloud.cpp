@@ -10,7 +10,6 @@
 
 namespace {
 constexpr std::int64_t REFRESH_MARGIN_SECONDS = 60;   // trade the ID token a little before it runs out
-constexpr int SERVER_FAILURES_BEFORE_DROP = 3;        // a 500 may pass (a full disk); three in a row will not
 constexpr std::size_t APPENDS_PER_CHECKPOINT = 512;
 
 std::string ErrorCode(const HttpResponse& response) {
@@ -34,6 +33,12 @@ HttpResponse NotSignedIn() {
     response.status = 401;
     response.body = R"({"error":{"status":401,"code":"unauthenticated","message":"sign in first"}})";
     return response;
+}
+
+// A 4xx is final for the request, save the two that ask to come back later
+// (too slow, too many); a server fault or no answer at all is not.
+bool Final(const HttpResponse& response) {
+    return response.Answered() && response.status < 500 && response.status != 408 && response.status != 429;
 }
 
 std::string DbTarget(const std::string& path) {
@@ -176,16 +181,15 @@ CloudWorker::Outcome RemoteCloud::SendFront() {
     const HttpResponse response =
         AsUser(write->op == QueuedWrite::Op::Remove ? "DELETE" : "PUT", target, write->Body());
     if (response.status == 200) {
-        serverFailures = 0;
         queue->PopFront(write->seq);
         return CloudWorker::Outcome::Done;
     }
-    if (!response.Answered() || response.status == 503) {
+    // A server fault says nothing about the write itself: it waits, however
+    // long the fault lasts. Only a refusal the API calls final drops it.
+    if (!Final(response)) {
         if (worker.Pause().count() == 0) LOG_INFO("cloud: writes wait for the server: {}", Describe(response));
         return CloudWorker::Outcome::Later;
     }
-    if (response.status >= 500 && ++serverFailures < SERVER_FAILURES_BEFORE_DROP) return CloudWorker::Outcome::Later;
-    serverFailures = 0;
     LOG_WARN("cloud: write to \"{}\" refused by the server and dropped: {}", write->path, Describe(response));
     queue->PopFront(write->seq);
     return CloudWorker::Outcome::Dropped;

@@ -5,12 +5,12 @@
 // Writes are fire-and-forget and never lost to the network: Set, SetRawJson
 // and Remove first append the write to a queue on the device (WriteQueue)
 // and return; the worker sends the queue in order. A write the server
-// cannot take now (no connection, 503) stays at the front and is retried
-// with a growing pause, also after the app restarts; one the server
-// refuses (any other 4xx, or a 5xx three times) is dropped with a log line,
-// so one bad write never holds up the rest. A read answers what the server
-// holds with this device's waiting writes laid over it, so the device sees
-// its own writes at once, sent or not.
+// cannot take now (no connection, any 5xx, 408, 429) stays at the front and
+// is retried with a growing pause, also after the app restarts; one the
+// server refuses for good (any other 4xx) is dropped with a log line, so one
+// bad write never holds up the rest. A read answers what the server holds
+// with this device's waiting writes laid over it, so the device sees its
+// own writes at once, sent or not.
 //
 // Threads: call from the main thread (CurrentUser() from any). Read
 // completions are posted to the main thread (MainThread::Post). Auth
@@ -101,7 +101,6 @@ private:
     std::unique_ptr<WriteQueue> queue;
     HttpClient http;
 
-    int serverFailures = 0;                       // 5xx other than 503 for the front write; worker only
     std::atomic<bool> closing{false};             // set first by the destructor: long sends stop early
     CloudWorker worker;                           // last: starts once everything above is ready
 };

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "backend/auth/GameServicesCode.h"
+#include "backend/auth/Tokens.h"
+#include "backend/http/HttpServer.h"
 #include "engine/core/Log.h"
 #include "engine/time/MainThread.h"
 #include "platform/cloud/DeviceFiles.h"
@@ -446,6 +449,112 @@ TEST_F(RemoteCloudTest, OfflineWritesOfAKilledAppArriveInOrder) {
     }
     EXPECT_EQ(Requests("/v1/db/user-public/"), expected);
     EXPECT_EQ(OnServer("user-public/" + user.userId), nlohmann::json({{"coins", WRITES - 2}, {"gems", WRITES - 1}}));
+}
+
+// A server whose answers the test writes, on a loopback port of its own:
+// each PUT takes the next status of the script (200 once it is used up), a
+// GET answers getBody. Every request is recorded as "METHOD PATH STATUS".
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::vector<int> putStatuses, std::string getBody = "{}")
+        : script(putStatuses.begin(), putStatuses.end()), getBody(std::move(getBody)), server(Options()) {
+        using namespace backend::http;
+        server.Prefix("PUT", "/v1/db", Runs::OnLoop, [this](Request& req, Reply reply) {
+            int status = 200;
+            {
+                std::lock_guard lock(mutex);
+                if (!script.empty()) status = script.front(), script.pop_front();
+                requests.push_back("PUT " + req.path + " " + std::to_string(status));
+            }
+            reply({status, "application/json", status == 200 ? "{}" : Refusal(status)});
+        });
+        server.Prefix("GET", "/v1/db", Runs::OnLoop, [this](Request& req, Reply reply) {
+            {
+                std::lock_guard lock(mutex);
+                requests.push_back("GET " + req.path + " 200");
+            }
+            reply({200, "application/json", this->getBody});
+        });
+        port = server.Bind();
+        thread = std::thread([this] { server.Run(); });
+    }
+    ~ScriptedServer() {
+        server.Stop();
+        thread.join();
+    }
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::vector<std::string> Requests() const {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+
+    // A device already signed in to this server, so no sign-in is scripted.
+    void SignIn(const std::string& dataDir) const {
+        SavedSession signedIn{"u1", "", "id-token", "refresh-token", backend::SystemClock()() + 3600};
+        std::string error;
+        ASSERT_TRUE(DeviceFiles::EnsureFolder(dataDir, error)) << error;
+        ASSERT_TRUE(DeviceFiles::WriteAtomically(RemoteCloud::FilePrefix(dataDir, Url()) + "-session.json",
+                                                 CloudSession::Format(signedIn), error))
+            << error;
+    }
+
+private:
+    static backend::http::Options Options() {
+        backend::http::Options options;
+        options.loops = 1;
+        options.workers = 1;
+        return options;
+    }
+    static std::string Refusal(int status) {
+        return nlohmann::json{{"error", {{"status", status}, {"code", "scripted"}, {"message", "as the test says"}}}}.dump();
+    }
+
+    mutable std::mutex mutex;
+    std::deque<int> script;
+    std::vector<std::string> requests;
+    const std::string getBody;
+    backend::http::Server server;
+    int port = -1;
+    std::thread thread;
+};
+
+RemoteCloud::Options QuickRetries() {
+    RemoteCloud::Options options;
+    options.firstRetry = std::chrono::milliseconds(1);
+    options.longestRetry = std::chrono::milliseconds(8);
+    return options;
+}
+
+// Server faults, however many, hold a write back but never lose it; a final
+// refusal drops only the write it refuses, with a log line.
+TEST(RemoteCloudRetry, AServerFaultKeepsTheWriteQueuedAndOnlyAFinalRefusalDropsIt) {
+    LogCapture log;
+    ScriptedServer server({500, 502, 500, 503, 504, 500, 408, 429, 200, 400, 422});
+    TempFolder device;
+    server.SignIn(device.Path());
+    std::string error;
+    auto cloud = RemoteCloud::Open(device.Path(), server.Url(), error, QuickRetries());
+    ASSERT_TRUE(cloud) << error;
+    cloud->GetReference("user-public/u1/coins").SetValueAsync(10.0);
+    cloud->GetReference("user-public/u1/gems").SetValueAsync(2.0);
+    cloud->GetReference("user-public/u1/level").SetValueAsync(3.0);
+    cloud->GetReference("user-public/u1/name").SetValueAsync("Zé");
+    ASSERT_TRUE(WaitUntil([&] { return cloud->QueuedWrites() == 0; }, TIMEOUT_SECONDS));
+
+    std::vector<std::string> expected;
+    for (int status : {500, 502, 500, 503, 504, 500, 408, 429, 200}) {
+        expected.push_back("PUT /v1/db/user-public/u1/coins " + std::to_string(status));
+    }
+    expected.push_back("PUT /v1/db/user-public/u1/gems 400");
+    expected.push_back("PUT /v1/db/user-public/u1/level 422");
+    expected.push_back("PUT /v1/db/user-public/u1/name 200");
+    EXPECT_EQ(server.Requests(), expected);
+    int dropped = 0;
+    for (const auto& line : log.Lines()) dropped += line.find("refused by the server and dropped") != std::string::npos;
+    EXPECT_EQ(dropped, 2);
+    EXPECT_TRUE(log.Contains("user-public/u1/gems") && log.Contains("user-public/u1/level"));
+    EXPECT_FALSE(log.Contains("\"user-public/u1/coins\" refused"));
 }
 
 }  // namespace
