@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "backend/api/JsonNesting.h"
 #include "backend/http/HttpServer.h"
 #include "backend/http/RateLimiter.h"
 
@@ -15,9 +16,6 @@ namespace backend {
 namespace {
 
 constexpr const char* JSON_TYPE = "application/json";
-// Far above any tree the store accepts, low enough that no parser or
-// printer recursion can run out of stack on a hostile body.
-constexpr int MAX_JSON_NESTING = 4 * MAX_DEPTH;
 // A write body above this is parsed on a worker, not on an event loop
 // that other connections are waiting for.
 constexpr std::size_t LOOP_BODY_BYTES = 64 * 1024;
@@ -37,27 +35,6 @@ std::string BearerToken(const http::Request& req) {
         if (std::tolower(static_cast<unsigned char>((*header)[i])) != std::tolower(scheme[i])) return {};
     }
     return header->substr(scheme.size());
-}
-
-bool NestingWithin(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
 }
 
 // The body as JSON, or the refusal.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "backend/api/CloudService.h"
+#include "backend/api/JsonNesting.h"
 #include "backend/api/Seed.h"
 #include "backend/auth/Accounts.h"
 
@@ -57,6 +58,10 @@ std::optional<nlohmann::json> ReadJsonFile(const std::string& file, std::ostream
         return std::nullopt;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!NestingWithin(text)) {
+        err << "scratch-cloud: " << file << " is nested deeper than " << MAX_JSON_NESTING << " levels\n";
+        return std::nullopt;
+    }
     auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         err << "scratch-cloud: " << file << " is not a JSON object\n";

@@ -1,13 +1,16 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 
 using nlohmann::json;
@@ -56,7 +59,9 @@ struct ParseError {
 
 float Number(const json& v, const std::string& where) {
     if (!v.is_number()) Fail(where + ": expected a number");
-    return v.get<float>();
+    const double d = v.get<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) Fail(where + ": a number beyond a float's range");
+    return static_cast<float>(d);
 }
 
 Keyframe ParseKey(const json& k, AnimProperty property, const std::string& where) {
@@ -238,9 +243,10 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFile(const std::stri
     }
     std::stringstream text;
     text << in.rdbuf();
-    const json doc = json::parse(text.str(), nullptr, false, true);
+    std::string why;
+    const json doc = ParseJson(text.str(), &why, {.comments = true});
     if (doc.is_discarded()) {
-        LOG_ERROR("anim: {}: not valid JSON", path);
+        LOG_ERROR("anim: {}: not valid JSON: {}", path, why);
         return nullptr;
     }
     std::string error;
@@ -266,9 +272,10 @@ std::shared_ptr<const AnimatorController> AnimatorController::FindAsset(const st
     }
     std::stringstream text;
     text << in.rdbuf();
-    const json doc = json::parse(text.str(), nullptr, false, true);  // comments allowed, as in layouts
+    std::string why;
+    const json doc = ParseJson(text.str(), &why, {.comments = true});  // comments allowed, as in layouts
     if (doc.is_discarded()) {
-        if (error) *error = path + ": not valid JSON";
+        if (error) *error = path + ": not valid JSON: " + why;
         return nullptr;
     }
     std::string problem;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/MotionComponents.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Object.h"
@@ -35,12 +36,9 @@ Object* LoadLayout(Object& canvas, const std::string& path, void (*wire)(Object&
     if (!in) return fail("layout: " + path + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.str(), nullptr, true, true);
-    } catch (const nlohmann::json::parse_error& e) {
-        return fail("layout: " + path + ": not valid JSON: " + e.what());
-    }
+    std::string why;
+    const nlohmann::json doc = ParseJson(text.str(), &why, {.comments = true});
+    if (doc.is_discarded()) return fail("layout: " + path + ": not valid JSON: " + why);
     std::unique_ptr<Object> tree;
     try {
         tree = LayoutLoader::Build(doc, path, canvas.GetScene());

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "platform/cloud/DeviceFiles.h"
 
@@ -22,7 +23,7 @@ CloudSession::CloudSession(std::string fileIn) : file(std::move(fileIn)) {
 }
 
 std::optional<SavedSession> CloudSession::Parse(const std::string& text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = ParseJson(text);
     if (!json.is_object()) return std::nullopt;
     SavedSession s;
     try {

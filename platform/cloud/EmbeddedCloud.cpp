@@ -7,6 +7,7 @@
 #include "backend/api/Seed.h"
 #include "backend/auth/Accounts.h"
 #include "backend/store/TreeStore.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "platform/cloud/DeviceFiles.h"
 #include "platform/cloud/JsonSnapshot.h"
@@ -30,9 +31,10 @@ std::optional<nlohmann::json> ReadDocument(const std::string& file, std::string&
         error = "cannot read " + file;
         return std::nullopt;
     }
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    std::string why;
+    auto json = ParseJson(*text, &why);
     if (!json.is_object()) {
-        error = file + " is not a JSON object";
+        error = file + " is not a JSON object" + (why.empty() ? "" : ": " + why);
         return std::nullopt;
     }
     return json;

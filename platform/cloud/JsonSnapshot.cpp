@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Json.h"
 #include "engine/core/NumberText.h"
 
 using nlohmann::json;
@@ -58,9 +59,10 @@ SnapshotPtr JsonSnapshot::FromJson(const json& document, std::string key) {
 }
 
 SnapshotPtr JsonSnapshot::Parse(std::string_view text, std::string* error, std::string key) {
-    json doc = json::parse(text, nullptr, false);
+    std::string why;
+    json doc = ParseJson(text, &why);
     if (doc.is_discarded()) {
-        if (error) *error = "not valid JSON";
+        if (error) *error = "not valid JSON: " + why;
         return nullptr;
     }
     return FromJson(doc, std::move(key));

@@ -4,6 +4,7 @@
 
 #include "backend/auth/Signer.h"
 #include "backend/auth/Tokens.h"
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "platform/cloud/DeviceFiles.h"
 #include "platform/cloud/JsonSnapshot.h"
@@ -13,7 +14,7 @@ constexpr std::int64_t REFRESH_MARGIN_SECONDS = 60;   // trade the ID token a li
 constexpr std::size_t APPENDS_PER_CHECKPOINT = 512;
 
 std::string ErrorCode(const HttpResponse& response) {
-    const auto body = nlohmann::json::parse(response.body, nullptr, false);
+    const auto body = ParseJson(response.body);
     if (!body.is_object() || !body.contains("error") || !body["error"].is_object()) return {};
     return body["error"].value("code", "");
 }
@@ -21,7 +22,7 @@ std::string ErrorCode(const HttpResponse& response) {
 // "code: message" from a refusal, as the faulted results and log lines say it.
 std::string Describe(const HttpResponse& response) {
     if (!response.Answered()) return "unavailable: cannot reach the cloud (" + response.error + ")";
-    const auto body = nlohmann::json::parse(response.body, nullptr, false);
+    const auto body = ParseJson(response.body);
     if (body.is_object() && body.contains("error") && body["error"].is_object()) {
         return body["error"].value("code", "error") + ": " + body["error"].value("message", "");
     }
@@ -141,7 +142,7 @@ RemoteCloud::Renewal RemoteCloud::RenewSession() {
     const HttpResponse response =
         http.Send("POST", "/v1/auth/refresh", nlohmann::json{{"refreshToken", current->refreshToken}}.dump());
     if (response.status == 200) {
-        const auto answer = nlohmann::json::parse(response.body, nullptr, false);
+        const auto answer = ParseJson(response.body);
         if (answer.is_object() && answer.value("uid", "") == current->uid) {
             SavedSession fresh = *current;
             fresh.displayName = answer.value("displayName", current->displayName);
@@ -203,7 +204,7 @@ bool RemoteCloud::SendWritesOf(const std::string& uid) {
 }
 
 bool RemoteCloud::Adopt(const HttpResponse& response) {
-    const auto answer = nlohmann::json::parse(response.body, nullptr, false);
+    const auto answer = ParseJson(response.body);
     SavedSession fresh;
     if (answer.is_object()) {
         fresh.uid = answer.value("uid", "");
@@ -241,7 +242,7 @@ void RemoteCloud::Read(const std::string& path, ReadCallback done) {
     worker.Schedule({
         [this, path, deliver] {
             const HttpResponse response = AsUser("GET", DbTarget(path));
-            const auto node = response.status == 200 ? nlohmann::json::parse(response.body, nullptr, false)
+            const auto node = response.status == 200 ? ParseJson(response.body)
                                                      : nlohmann::json(nlohmann::json::value_t::discarded);
             if (response.status == 200 && !node.is_discarded()) {
                 std::vector<QueuedWrite> mine;
@@ -333,7 +334,7 @@ void RemoteCloud::LinkWithCredential(const CloudUser& user, const Credential& cr
                 }
                 if (!known) return CloudError::Faulted("invalid-credential: unknown sign-in provider");
                 const HttpResponse response = AsUser("POST", "/v1/auth/link", body);
-                const auto answer = nlohmann::json::parse(response.body, nullptr, false);
+                const auto answer = ParseJson(response.body);
                 if (response.status != 200 || !answer.is_object()) return CloudError::Faulted(Describe(response));
                 session.SetDisplayName(uid, answer.value("displayName", ""));
                 CallStateChanged();

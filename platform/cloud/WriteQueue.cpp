@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "platform/cloud/JsonSnapshot.h"
 
@@ -94,7 +95,7 @@ std::optional<QueuedWrite> QueuedWrite::SetValueOf(std::string path, const backe
 }
 
 std::optional<QueuedWrite> QueuedWrite::SetRawOf(std::string path, std::string_view json) {
-    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    const auto parsed = ParseJson(json);
     if (parsed.is_discarded()) return std::nullopt;
     QueuedWrite write;
     write.op = Op::SetRaw;
@@ -141,7 +142,7 @@ std::unique_ptr<WriteQueue> WriteQueue::Open(const std::string& file, std::strin
         const int op = sqlite3_column_int(all.stmt, 2);
         write.path = Column(all.stmt, 3);
         write.kind = Column(all.stmt, 4);
-        write.value = nlohmann::json::parse(Column(all.stmt, 5), nullptr, false);
+        write.value = ParseJson(Column(all.stmt, 5));
         queue->nextSeq = write.seq + 1;
         if (op < 0 || op > 2 || write.value.is_discarded()) {
             ++unreadable;   // kept on disk out of the way: a newer app may read it; never sent out of order

@@ -191,6 +191,9 @@ TEST(SimConfigTest, AMissingOrBrokenDocumentIsRefusedWithTheKeyNamed) {
     EXPECT_NE(error.find("absent.json"), std::string::npos) << error;
     std::ofstream((dir / "broken.json").string()) << "{\"chance\": ";
     EXPECT_FALSE(LoadSimConfig((dir / "broken.json").string(), dao, error));
+    std::ofstream((dir / "deep.json").string()) << "{\"chance\": " << std::string(100000, '[');
+    EXPECT_FALSE(LoadSimConfig((dir / "deep.json").string(), dao, error));
+    EXPECT_NE(error.find("deep.json: not valid JSON: nested deeper than 128 levels"), std::string::npos) << error;
 }
 
 TEST(SimConfigTest, TuningThatCannotBePlayedIsRefused) {

@@ -274,6 +274,17 @@ TEST_F(EmbeddedCloudTest, SeedsTheShippedDocumentsOnTheFirstRunOnly) {
     std::string error;
     EXPECT_FALSE(EmbeddedCloud::Open(fresh.Path(), fresh / "missing", error));
     EXPECT_NE(error.find("game-variables.json"), std::string::npos) << error;
+
+    // Nor with a document nested past any record: it is refused before any
+    // walk of it can run out of stack.
+    TempFolder deep;
+    ASSERT_TRUE(DeviceFiles::WriteAtomically(deep / "game-variables.json",
+                                             "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}", error));
+    ASSERT_TRUE(DeviceFiles::WriteAtomically(deep / "new-user-setup.json",
+                                             *DeviceFiles::Read(ASSETS_CLOUD + "/new-user-setup.json"), error));
+    EXPECT_FALSE(EmbeddedCloud::Open(fresh.Path(), deep.Path(), error));
+    EXPECT_NE(error.find("game-variables.json is not a JSON object: nested deeper than 128 levels"), std::string::npos)
+        << error;
 }
 
 TEST_F(EmbeddedCloudTest, GameServicesCodesOfTheLocalProviderSignInAndLink) {

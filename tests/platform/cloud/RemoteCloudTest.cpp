@@ -557,6 +557,23 @@ TEST(RemoteCloudRetry, AServerFaultKeepsTheWriteQueuedAndOnlyAFinalRefusalDropsI
     EXPECT_FALSE(log.Contains("\"user-public/u1/coins\" refused"));
 }
 
+// A broken or hostile server's answer nested far past any record is refused
+// on the worker before any walk of it, and the worker goes on with the queue.
+TEST(RemoteCloudRetry, AnAnswerNestedTooDeeplyFaultsTheReadAndTheWorkerGoesOn) {
+    ScriptedServer server({}, std::string(100000, '['));
+    TempFolder device;
+    server.SignIn(device.Path());
+    std::string error;
+    auto cloud = RemoteCloud::Open(device.Path(), server.Url(), error, QuickRetries());
+    ASSERT_TRUE(cloud) << error;
+    const ReadResult read = ReadNow(*cloud, "user-public/u1");
+    ASSERT_TRUE(read.IsFaulted());
+    EXPECT_NE(read.Error().message.find("not JSON"), std::string::npos) << read.Error().message;
+    cloud->GetReference("user-public/u1/coins").SetValueAsync(1.0);
+    ASSERT_TRUE(WaitUntil([&] { return cloud->QueuedWrites() == 0; }, TIMEOUT_SECONDS));
+    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"GET /v1/db/user-public/u1 200", "PUT /v1/db/user-public/u1/coins 200"}));
+}
+
 }  // namespace
 
 // The killed app of OfflineWritesOfAKilledAppArriveInOrder: run only by it, in a child process.
