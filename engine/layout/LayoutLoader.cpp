@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
@@ -70,17 +71,19 @@ struct Builder {
         rect.anchoredPosition = p.Vector("position", rect.anchoredPosition);
         rect.sizeDelta = p.Vector("size", rect.sizeDelta);
         if (const nlohmann::json* s = p.Raw("scale")) {
-            if (s->is_number())
-                rect.localScale = {s->get<float>(), s->get<float>()};
-            else
+            if (s->is_number()) {
+                const float n = p.Number("scale", 1);
+                rect.localScale = {n, n};
+            } else {
                 rect.localScale = p.Vector("scale", rect.localScale);
+            }
         }
         rect.rotation = p.Number("rotation", rect.rotation);
         if (const nlohmann::json* m = p.Raw("margins")) {
             // Insets from the parent's edges along stretched axes.
             float side[4] = {0, 0, 0, 0};  // left, top, right, bottom
             if (m->is_number()) {
-                for (float& f : side) f = m->get<float>();
+                for (float& f : side) f = p.NumberIn("margins", *m);
             } else if (m->is_object()) {
                 for (auto it = m->begin(); it != m->end(); ++it) {
                     static const char* names[4] = {"left", "top", "right", "bottom"};
@@ -89,7 +92,7 @@ struct Builder {
                         if (it.key() == names[i]) k = i;
                     if (k < 0) p.Fail("margins", "has an unknown side \"" + it.key() + "\" (left, top, right, bottom)");
                     if (!it->is_number()) p.Fail("margins", "side \"" + it.key() + "\" must be a number");
-                    side[k] = it->get<float>();
+                    side[k] = p.NumberIn("margins", *it);
                 }
             } else {
                 p.Fail("margins", "must be a number or {\"left\", \"top\", \"right\", \"bottom\"}, not " + JsonKind(*m));
@@ -150,6 +153,8 @@ struct Builder {
                 ReadRect(*it, obj->rect);
             } catch (const LayoutError& e) {
                 Fail(path, e.what());
+            } catch (const nlohmann::json::exception& e) {
+                Fail(path, std::string("rect: ") + e.what());
             }
         }
         bool active = true;
@@ -187,17 +192,18 @@ namespace LayoutLoader {
 
 std::unique_ptr<Object> Build(const nlohmann::json& doc, std::string_view sourceName, Scene& scene, const ComponentRegistry& registry) {
     Builder b{sourceName, scene, registry};
-    return b.Node(doc, Builder::NameOf(doc, "", 0));
+    try {
+        return b.Node(doc, Builder::NameOf(doc, "", 0));
+    } catch (const nlohmann::json::exception& e) {
+        throw LayoutError(e.what());   // each object catches its own with its path; none escapes as another kind
+    }
 }
 
 LayoutResult LoadString(std::string_view json, std::string_view sourceName, Object& parent, const ComponentRegistry& registry) {
     const std::string prefix = "layout: " + std::string(sourceName) + ": ";
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(json, nullptr, true, true);  // comments allowed
-    } catch (const nlohmann::json::parse_error& e) {
-        return Failed(prefix + "not valid JSON: " + e.what());
-    }
+    std::string why;
+    const nlohmann::json doc = ParseJson(json, &why, {.comments = true});
+    if (doc.is_discarded()) return Failed(prefix + "not valid JSON: " + why);
     std::unique_ptr<Object> tree;
     try {
         tree = Build(doc, sourceName, parent.GetScene(), registry);

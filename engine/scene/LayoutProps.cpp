@@ -1,6 +1,7 @@
 #include "engine/scene/LayoutProps.h"
 
 #include <cmath>
+#include <limits>
 
 std::string JsonKind(const nlohmann::json& v) {
     switch (v.type()) {
@@ -45,8 +46,14 @@ float LayoutProps::Number(std::string_view key, float fallback) const {
     const nlohmann::json* v = Get(key);
     if (!v) return fallback;
     if (!v->is_number()) WrongType(key, "a number");
-    const double d = v->get<double>();
-    if (!std::isfinite(d)) Fail(key, "must be a finite number");
+    return NumberIn(key, *v);
+}
+
+float LayoutProps::NumberIn(std::string_view key, const nlohmann::json& number) const {
+    const double d = number.get<double>();
+    // A float cannot hold more, and converting a larger double is undefined.
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        Fail(key, "must be a finite number within a float's range, not " + number.dump());
     return static_cast<float>(d);
 }
 
@@ -78,7 +85,7 @@ Vec2 LayoutProps::Vector(std::string_view key, Vec2 fallback) const {
     if (!v) return fallback;
     if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
         Fail(key, "must be two numbers [x, y], not " + v->dump());
-    return {(*v)[0].get<float>(), (*v)[1].get<float>()};
+    return {NumberIn(key, (*v)[0]), NumberIn(key, (*v)[1])};
 }
 
 Color LayoutProps::ParseColor(const nlohmann::json& v, bool& ok) {
@@ -101,8 +108,9 @@ Color LayoutProps::ParseColor(const nlohmann::json& v, bool& ok) {
         float c[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < v.size(); ++i) {
             if (!v[i].is_number()) return {};
-            c[i] = v[i].get<float>();
-            if (c[i] < 0 || c[i] > 1) return {};
+            const double d = v[i].get<double>();
+            if (!(d >= 0 && d <= 1)) return {};
+            c[i] = static_cast<float>(d);
         }
         ok = true;
         return {c[0], c[1], c[2], c[3]};
@@ -123,14 +131,14 @@ Sides LayoutProps::SidesValue(std::string_view key, Sides fallback) const {
     const nlohmann::json* v = Get(key);
     if (!v) return fallback;
     if (v->is_number()) {
-        const float n = v->get<float>();
+        const float n = NumberIn(key, *v);
         return {n, n, n, n};
     }
     if (!v->is_object()) Fail(key, "must be a number or {\"left\", \"right\", \"top\", \"bottom\"}, not " + JsonKind(*v));
     Sides s = fallback;
     for (auto it = v->begin(); it != v->end(); ++it) {
         if (!it->is_number()) Fail(key, "side \"" + it.key() + "\" must be a number");
-        const float n = it->get<float>();
+        const float n = NumberIn(key, *it);
         if (it.key() == "left") s.left = n;
         else if (it.key() == "right") s.right = n;
         else if (it.key() == "top") s.top = n;

@@ -49,6 +49,7 @@ public:
     Color ColorValue(std::string_view key, Color fallback) const;  // "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] in 0..1
     Sides SidesValue(std::string_view key, Sides fallback) const;  // one number for all four, or {"left", "right", "top", "bottom"}, each optional
     const nlohmann::json* Raw(std::string_view key) const;   // null when absent; the caller checks its shape
+    float NumberIn(std::string_view key, const nlohmann::json& number) const;  // a number found inside key's value, as a float; fails naming key when it does not fit one
 
     // One of a fixed set of names: p.Enum("movement", Movement::Elastic, {{"elastic", ...}, ...})
     template <class E>

@@ -15,7 +15,7 @@ void TweenPlayer::Configure(const LayoutProps& p) {
     const nlohmann::json& v = *p.Raw("to");
     if (v.is_number()) {
         if (property == P::LocalPosition) p.Fail("to", "must be [x, y] for \"position\"");
-        const float f = v.get<float>();
+        const float f = p.Number("to", 0);
         to = twoAxis ? Vec2{f, f} : Vec2{f, 0};
     } else {
         if (!twoAxis) p.Fail("to", "must be a number for this property");

@@ -336,6 +336,39 @@ TEST_F(LoaderTest, MalformedLayoutsNameTheFileAndTheObjectAndAttachNothing) {
     }
 }
 
+// Numbers no float holds and nesting no honest layout has are the loader's
+// own errors, never a throw of another kind, a cast out of range or a walk
+// that runs out of stack.
+TEST_F(LoaderTest, HostileNumbersAndNestingAreClearErrorsNamingTheFile) {
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += R"({"name": "N", "children": [)";
+    struct Case {
+        std::string json;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {R"({"name": "Root", "children": [{"name": "A", "rect": {"position": [1e999, 0]}}]})",
+         "layout: test.json: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e999' at line 1, column 67"},
+        {"{\"name\": \"Root\",\n \"rect\": {\"rotation\": -1E400}}", "number overflow parsing '-1E400' at line 2, column 23"},
+        {deep, "layout: test.json: not valid JSON: nested deeper than 128 levels"},
+        {R"({"name": "Root", "children": [{"name": "A", "rect": {"size": [1e300, 0]}}]})",
+         "layout: test.json: Root/A: rect: property \"size\" must be a finite number within a float's range, not 1e+300"},
+        {R"({"name": "Root", "rect": {"scale": -1e39}})", "Root: rect: property \"scale\" must be a finite number"},
+        {R"({"name": "Root", "rect": {"anchors": "stretch", "margins": {"left": 1e300}}})",
+         "Root: rect: property \"margins\" must be a finite number"},
+        {R"({"name": "Root", "components": [{"type": "Text", "fontSize": 1e300}]})",
+         "Root: Text: property \"fontSize\" must be a finite number"},
+        {R"({"name": "Root", "components": [{"type": "Image", "color": [1e300, 0, 0]}]})", "Image: property \"color\" must be a colour"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const LayoutResult r = Load(c.json);
+        EXPECT_FALSE(r) << c.message;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << "got: " << r.error;
+        EXPECT_EQ(canvas->ChildCount(), 0u) << c.message;
+    }
+}
+
 TEST_F(LoaderTest, AnErrorLateInTheFileLeavesNoComponentCreated) {
     const LayoutResult r = Load(R"({"name": "Root", "components": [{"type": "Spinner"}], "children": [
         {"name": "Good", "components": [{"type": "Spinner"}]},
