@@ -1,6 +1,7 @@
 #include "game/core/GameSetup.h"
 
 #include <cassert>
+#include <limits>
 #include <vector>
 
 #include "engine/assets/Assets.h"
@@ -87,7 +88,7 @@ std::optional<LoadError> GameSetup::SetupGame(const DataSnapshot* configDoc, con
         return Failed(config);
 
     // 4. trophies held
-    if (!record.Int("trophies", t.currentTrophies)) return Failed(record);
+    if (!record.Int("trophies", 0, std::numeric_limits<int>::max(), t.currentTrophies)) return Failed(record);
 
     // 5. the catalogue
     std::size_t n = 0;
@@ -199,11 +200,13 @@ std::optional<LoadError> GameSetup::SetupUser(const DataSnapshot* publicDoc, con
     Record r;
 
     // 1-2. statistics and balances; the balances as 64-bit numbers (see the header)
-    if (!pub.Int("stats/wins", r.winsNumber) || !pub.Int("stats/jackpots", r.jackpotsNumber) ||
-        !pub.Double("stats/biggest-win", r.biggestWin) || !pub.Int("stats/cards-played", r.cardsPlayed) ||
-        !pub.Double("coins", r.coins) || !pub.Double("gems", r.gems) || !pub.Int("level", r.level))
+    constexpr int COUNT = std::numeric_limits<int>::max();
+    if (!pub.Int("stats/wins", 0, COUNT, r.winsNumber) || !pub.Int("stats/jackpots", 0, COUNT, r.jackpotsNumber) ||
+        !pub.Double("stats/biggest-win", 0, MAX_BALANCE, r.biggestWin) ||
+        !pub.Int("stats/cards-played", 0, COUNT, r.cardsPlayed) || !pub.Double("coins", 0, MAX_BALANCE, r.coins) ||
+        !pub.Double("gems", 0, MAX_BALANCE, r.gems) || !pub.Int("level", 1, MAX_LEVEL, r.level))
         return RecordFailed(*pub.Error());
-    if (!priv.Double("experience", r.xp)) return RecordFailed(*priv.Error());
+    if (!priv.Double("experience", 0, MAX_BALANCE, r.xp)) return RecordFailed(*priv.Error());
     // 3. the multiplier comes from the configuration, not the record
     if (!config.Float("exp-multiplier", r.expMultiplier)) return RecordFailed(*config.Error());
     // 4-5. consent and the streak days
@@ -221,16 +224,16 @@ std::optional<LoadError> GameSetup::SetupUser(const DataSnapshot* publicDoc, con
     r.firstLogin = first.value_or(Date::Min());
     r.lastPrizeClaimed = prize.value_or(Date::Min());
     // 9-11. pictures, profile, language
-    if (!pub.Text("avatar-image", r.avatar) || !pub.Text("avatar-border", r.border) ||
+    if (!pub.Name("avatar-image", r.avatar) || !pub.Name("avatar-border", r.border) ||
         !pub.Text("name", r.playerName))
         return RecordFailed(*pub.Error());
     if (!priv.Text("age", r.playerAge) || !priv.Text("gender", r.playerGender) ||
         !priv.Text("location", r.playerLocation))
         return RecordFailed(*priv.Error());
     if (!pub.Int("country-id", r.playerCountryId)) return RecordFailed(*pub.Error());
-    if (!priv.Text("language", r.language)) return RecordFailed(*priv.Error());
+    if (!priv.Name("language", r.language)) return RecordFailed(*priv.Error());
     // 14. read now, applied last
-    if (!priv.Int("analytics/sessions", r.sessions)) return RecordFailed(*priv.Error());
+    if (!priv.Int("analytics/sessions", 0, std::numeric_limits<int>::max(), r.sessions)) return RecordFailed(*priv.Error());
 
     // Everything read: into the player state, in the loader's order.
     dao.winsNumber = r.winsNumber;

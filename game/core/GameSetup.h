@@ -15,6 +15,11 @@
 // The balances "coins", "gems", "experience" and "stats/biggest-win" are
 // read as the 64-bit numbers the game writes, so a fraction or a value
 // beyond the 32-bit range loads exactly instead of failing or wrapping.
+//
+// Every value is held to what a player can have: balances and counts from
+// 0 (balances up to MAX_BALANCE), the level from 1 to MAX_LEVEL, picture and
+// language names of the form of a name; one outside is a LoadError naming
+// the key, like a missing one.
 #include <array>
 #include <optional>
 #include <string>
@@ -24,6 +29,13 @@
 #include "game/core/EventManager.h"
 #include "game/core/SnapshotReader.h"
 #include "platform/cloud/DataSnapshot.h"
+
+// A balance is counted in a double, which holds every whole number up to
+// 2^53 and no further: past it a prize added is lost, so no payout reaches it.
+inline constexpr double MAX_BALANCE = 9007199254740992.0;
+// Far past any player (a level a day for 27,000 years), and low enough that
+// its threshold, 4e15 experience, is still below MAX_BALANCE.
+inline constexpr int MAX_LEVEL = 10'000'000;
 
 class GameSetup : public Singleton<GameSetup> {
 public:

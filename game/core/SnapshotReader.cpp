@@ -84,6 +84,42 @@ bool SnapshotReader::Double(std::string_view key, double& out) {
     return true;
 }
 
+namespace {
+template <class T>
+std::string Range(T min, T max) {
+    return "from " + NumberText::Shortest(double(min), NumberCulture::Invariant()) + " to " +
+           NumberText::Shortest(double(max), NumberCulture::Invariant());
+}
+}  // namespace
+
+bool SnapshotReader::Int(std::string_view key, int min, int max, int& out) {
+    int value = 0;
+    if (!Int(key, value)) return false;
+    if (value < min || value > max) return Fail(key, "must be " + Range(min, max) + ", not " + std::to_string(value));
+    out = value;
+    return true;
+}
+
+bool SnapshotReader::Double(std::string_view key, double min, double max, double& out) {
+    double value = 0;
+    if (!Double(key, value)) return false;
+    if (!(value >= min && value <= max))   // NaN is out of every range
+        return Fail(key, "must be " + Range(min, max) + ", not " + NumberText::Shortest(value, NumberCulture::Invariant()));
+    out = value;
+    return true;
+}
+
+bool SnapshotReader::Name(std::string_view key, std::string& out) {
+    std::string text;
+    if (!Text(key, text)) return false;
+    const bool shaped = !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!shaped) return Fail(key, "is not a name (1-64 letters, digits or _): " + Quoted(text));
+    out = text;
+    return true;
+}
+
 bool SnapshotReader::Text(std::string_view key, std::string& out) {
     SnapshotPtr leaf = Leaf(key);
     if (!leaf) return false;

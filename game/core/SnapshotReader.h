@@ -32,6 +32,11 @@ public:
     bool Flag(std::string_view key, bool& out);        // JSON flag, "true"/"false" in any case, or a number (non-zero is true)
     bool FlagOr(std::string_view key, bool absent, bool& out);  // the same, but an absent leaf reads as `absent`
     bool Count(std::string_view key, std::size_t& out);  // direct children of a required list or object
+    // The same reads held to a range: a value outside [min, max] is a
+    // LoadError naming the key and the range, and `out` is left as it was.
+    bool Int(std::string_view key, int min, int max, int& out);
+    bool Double(std::string_view key, double min, double max, double& out);
+    bool Name(std::string_view key, std::string& out);  // 1-64 of A-Z a-z 0-9 _ : a picture or language name, never a path
 
     bool Ok() const { return !error; }
     const std::optional<LoadError>& Error() const { return error; }  // the first failure

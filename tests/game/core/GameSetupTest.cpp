@@ -192,6 +192,8 @@ TEST_F(Loader, MissingOrBadLeafStopsTheLoadAndNamesTheKey) {
         {"subtree for a value", [](json& c, json&) { c["chance"]["win"] = {{"a", 1}}; },
          R"(game-variables: "chance/win" holds a subtree, not a value)"},
         {"no trophies", [](json&, json& r) { r.erase("trophies"); }, R"(user-private: "trophies" is missing)"},
+        {"trophies below 0", [](json&, json& r) { r["trophies"] = -100; },
+         R"(user-private: "trophies" must be from 0 to 2147483647, not -100)"},
         {"bad owned flag", [](json&, json& r) { r["card-unlocked"]["2"] = "yes"; },
          R"(user-private: "card-unlocked/2" is not a flag: "yes")"},
     };

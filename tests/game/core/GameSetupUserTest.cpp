@@ -152,6 +152,64 @@ TEST_F(RecordLoader, LargeAndFractionalBalancesLoadExactly) {
     EXPECT_EQ(dao.language, "en_us");
 }
 
+// Values no player can have are refused by key, as a missing one is, and
+// change nothing; the edges of each range still load.
+TEST_F(RecordLoader, AValueOutOfItsRangeIsAnErrorNamingTheKey) {
+    struct Case {
+        const char* half;
+        const char* key;   // JSON pointer into that half
+        json value;
+        const char* problem;   // null: loads
+    };
+    const std::vector<Case> cases = {
+        {"user-public", "/coins", -1e15, "must be from 0 to 9.007199254740992E+15, not -1E+15"},
+        {"user-public", "/coins", 1.7e308, "must be from 0 to 9.007199254740992E+15, not 1.7E+308"},
+        {"user-public", "/coins", "NaN", "is not a number"},
+        {"user-public", "/coins", 9007199254740992.0, nullptr},
+        {"user-public", "/gems", -5, "must be from 0"},
+        {"user-public", "/gems", 0, nullptr},
+        {"user-public", "/stats/biggest-win", -0.5, "must be from 0"},
+        {"user-public", "/stats/wins", -1, "must be from 0 to 2147483647, not -1"},
+        {"user-public", "/stats/jackpots", -3, "must be from 0"},
+        {"user-public", "/stats/cards-played", -1, "must be from 0"},
+        {"user-public", "/level", -7, "must be from 1 to 10000000, not -7"},
+        {"user-public", "/level", 0, "must be from 1 to 10000000, not 0"},
+        {"user-public", "/level", 2147483647, "must be from 1 to 10000000, not 2147483647"},
+        {"user-public", "/level", 1, nullptr},
+        {"user-public", "/level", MAX_LEVEL, nullptr},
+        {"user-private", "/experience", -1e18, "must be from 0"},
+        {"user-private", "/analytics/sessions", -1, "must be from 0"},
+        {"user-public", "/avatar-image", "../../..", "is not a name"},
+        {"user-public", "/avatar-image", "", "is not a name"},
+        {"user-public", "/avatar-border", "Border_gold3/x", "is not a name"},
+        {"user-public", "/avatar-border", std::string(65, 'a'), "is not a name"},
+        {"user-private", "/language", "../en_us", "is not a name"},
+        {"user-private", "/language", "en_us", nullptr},
+    };
+    const json original = record;
+    for (const Case& c : cases) {
+        record = original;
+        record[c.half][json::json_pointer(c.key)] = c.value;
+        DAO loaded;
+        const auto error = Load(loaded);
+        const std::string key = std::string(c.key).substr(1);
+        if (!c.problem) {
+            EXPECT_FALSE(error) << key << " " << c.value << ": " << error->ToString();
+            continue;
+        }
+        ASSERT_TRUE(error) << key << " " << c.value << " should not load";
+        EXPECT_EQ(error->document, c.half);
+        EXPECT_EQ(error->key, key);
+        EXPECT_NE(error->problem.find(c.problem), std::string::npos) << error->ToString();
+        EXPECT_EQ(loaded.coins, DAO{}.coins) << key;
+        EXPECT_EQ(loaded.level, DAO{}.level) << key;
+    }
+    record = original;
+    record["user-public"]["level"] = MAX_LEVEL;
+    ASSERT_FALSE(Load());
+    EXPECT_EQ(dao.maxxp, 10'000'000.0 * (200 + 40 * 10'000'001.0));
+}
+
 TEST_F(RecordLoader, PicturesAreLookedUpByNameInTheirAtlases) {
     Scene scene;
     Object* avatar = scene.CreateObject("Avatar");
