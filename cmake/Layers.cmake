@@ -2,6 +2,9 @@
 # a file needs no CMake edit. Our own code builds with warnings as errors.
 # -Wrestrict and -Wstringop-overflow misfire on std::string in g++ 12 at -O2.
 set(SCRATCH_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-restrict -Wno-stringop-overflow)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND SCRATCH_WARNINGS -Wno-unknown-warning-option)   # the two g++ ones above (scripts/fuzz builds with clang)
+endif()
 
 function(scratch_warnings target)
   target_compile_options(${target} PRIVATE ${SCRATCH_WARNINGS})
