@@ -7,17 +7,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "tests/support/SpriteCacheBytes.h"
+
 namespace {
-// The bytes a cache file would hold, and what a reader makes of them.
-std::string Encode(const std::string& key, const std::vector<CachedSprite>& sprites) {
-    std::ostringstream out;
-    SpriteCache::Write(out, key, sprites);
-    return out.str();
-}
-std::optional<std::vector<CachedSprite>> Decode(const std::string& bytes, const std::string& key) {
-    std::istringstream in(bytes);
-    return SpriteCache::Read(in, bytes.size(), key);
-}
 std::vector<CachedSprite> Drawn() {
     auto a = std::make_shared<Pixels>(3, 2);
     for (size_t i = 0; i < a->rgba.size(); ++i) a->rgba[i] = 0x01020304u * static_cast<uint32_t>(i + 1);

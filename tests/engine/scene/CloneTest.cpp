@@ -22,6 +22,7 @@
 #include "engine/widgets/ScrollView.h"
 #include "tests/engine/audio/SilentMixer.h"
 #include "tests/engine/widgets/UiFixture.h"
+#include "tests/support/ComponentOf.h"
 
 namespace {
 struct CloneTest : SilentMixer, UiTest {
@@ -30,13 +31,6 @@ struct CloneTest : SilentMixer, UiTest {
     // The original, placed at (100, 100) and 400 x 400 on the canvas.
     Object* Original(const char* name) { return Box(canvas, name, 100, 100, 400, 400); }
 };
-
-template <class T>
-T& Of(Object& o) {
-    T* c = o.GetComponent<T>();
-    if (!c) throw std::runtime_error("no such component on " + o.Path());
-    return *c;
-}
 }  // namespace
 
 TEST_F(CloneTest, EachKindTakesItsSettingsButNoneOfItsRunTimeState) {

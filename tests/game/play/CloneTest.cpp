@@ -29,15 +29,7 @@
 #include "game/progression/NextLevelReward.h"
 #include "game/progression/PopIn.h"
 #include "game/progression/TopMenu.h"
-
-namespace {
-template <class T>
-T& Of(Object& o) {
-    T* c = o.GetComponent<T>();
-    if (!c) throw std::runtime_error("no such component on " + o.Path());
-    return *c;
-}
-}  // namespace
+#include "tests/support/ComponentOf.h"
 
 TEST(GameClones, EachKindTakesItsSettingsButNoneOfItsRunTimeState) {
     Scene scene{std::make_unique<ManualTimeSource>()};

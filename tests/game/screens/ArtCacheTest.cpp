@@ -10,21 +10,12 @@
 
 #include "engine/assets/SpriteCache.h"
 #include "game/art/Art.h"
+#include "tests/support/SpriteCacheBytes.h"
 
 namespace {
 namespace fs = std::filesystem;
 constexpr float DENSITY = 0.1f;
 
-// The bytes a cache file would hold, and what a reader makes of them.
-std::string Encode(const std::string& key, const std::vector<CachedSprite>& sprites) {
-    std::ostringstream out;
-    SpriteCache::Write(out, key, sprites);
-    return out.str();
-}
-std::optional<std::vector<CachedSprite>> Decode(const std::string& bytes, const std::string& key) {
-    std::istringstream in(bytes);
-    return SpriteCache::Read(in, bytes.size(), key);
-}
 
 struct ArtCacheTest : testing::Test {
     fs::path dir = fs::temp_directory_path() / ("art_cache_test_" + std::to_string(::getpid()));
