@@ -4,14 +4,17 @@
 #include <optional>
 
 #include "engine/core/Log.h"
+#include "engine/layout/ComponentRegistry.h"
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/InputField.h"
+#include "game/ui/Localization.h"
 
 namespace SignInDialog {
 bool Open(Object& parent, const std::string& layoutFile, SandboxGameServices::Answer answer) {
+    Localization::Register(ComponentRegistry::Global());  // its texts are translated; it may open before any screen
     LayoutResult loaded = LayoutLoader::LoadFile(layoutFile, parent);
     Object* root = loaded.root;
     auto part = [root]<typename T>(const char* path, T*) -> T* {

@@ -10,6 +10,7 @@
 #include "game/play/GameController.h"
 #include "game/play/PlayLinks.h"
 #include "game/play/ScratchAnimation.h"
+#include "game/ui/LocalizationManager.h"
 
 namespace {
 constexpr Color STOPPED_TINT{1, 136.f / 255.f, 145.f / 255.f, 1};
@@ -140,7 +141,7 @@ void AutoScratch::ShowLook() {
         picture = &btnAutoScratch;
         tint = Color::Black();
     }
-    if (autoScratchText) autoScratchText->SetText(PlayLinks::Get().Localized(key));
+    if (autoScratchText) autoScratchText->SetText(Localized(key));
     if (buttonImage) {
         buttonImage->sprite = *picture;
         buttonImage->color = tint;

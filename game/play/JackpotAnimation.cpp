@@ -10,6 +10,7 @@
 #include "game/core/EventManager.h"
 #include "game/play/GameController.h"
 #include "game/play/Payout.h"
+#include "game/ui/LocalizationManager.h"
 
 namespace {
 constexpr const char* START_IDLE = "startidle";
@@ -109,7 +110,7 @@ void JackpotAnimation::OnFrame(float) {
 
 void JackpotAnimation::ChangeTitle() {
     if (!titlevalue || currentlevel < 1 || currentlevel > static_cast<int>(levels.size())) return;
-    titlevalue->SetText(levels[static_cast<size_t>(currentlevel - 1)]);
+    titlevalue->SetText(Localized(levels[static_cast<size_t>(currentlevel - 1)]));
 }
 
 void JackpotAnimation::setTimeAnime() { valuetoadd = value / level / FRAMES; }

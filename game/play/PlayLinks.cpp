@@ -29,10 +29,6 @@ PlayLinks& PlayLinks::Get() {
 
 void PlayLinks::Reset() { Get() = PlayLinks{}; }
 
-std::string PlayLinks::Localized(const std::string& key) const {
-    return getLocalizedText ? getLocalizedText(key) : key;
-}
-
 void PlayLinks::StartTransition(Object* next, const std::string& kind, Object* from) const {
     if (startTransition) {
         startTransition(next, kind);

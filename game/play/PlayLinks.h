@@ -1,8 +1,8 @@
 #pragma once
 // Where the game screen reaches pieces that live in other subsystems:
-// screen navigation, the trophy drops, the jackpot celebration, sounds and
-// the localised texts. Each subsystem's screen registration fills in its
-// link when its screens are built; a link left empty has a safe fallback,
+// screen navigation, the trophy drops, the jackpot celebration and sounds.
+// Each subsystem's screen registration fills in its link when its screens
+// are built; a link left empty has a safe fallback,
 // so the game screen plays on its own (tests, the --game start) without
 // ever leaving the player stuck.
 #include <functional>
@@ -20,13 +20,9 @@ struct PlayLinks {
     std::function<bool(double value, int level)> showJackpot;
     // AudioManager: play an effect by name ("Win"). Fallback: silence.
     std::function<void(const std::string& sound)> playSound;
-    // LocalizationManager.GetLocalizedText(key). Fallback: the key itself.
-    std::function<std::string(const std::string& key)> getLocalizedText;
 
     static PlayLinks& Get();     // the links of this run
     static void Reset();         // every link back to its fallback (tests)
-
-    std::string Localized(const std::string& key) const;  // the text of a key through the link
 
     // A screen change through the link. Without navigation the screens still
     // open and close, without animation or history: "POPUPIN" shows `next`;

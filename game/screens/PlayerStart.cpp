@@ -1,6 +1,7 @@
 #include "game/screens/PlayerStart.h"
 
 #include "engine/core/Log.h"
+#include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/Text.h"
@@ -11,6 +12,8 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
 #include "game/screens/Screens.h"
+#include "game/ui/Localization.h"
+#include "game/ui/LocalizationManager.h"
 #include "platform/cloud/Cloud.h"
 #include "platform/gameservices/SandboxGameServices.h"
 
@@ -50,13 +53,13 @@ public:
 
     void DebugText(const std::string& msg) override {
         LOG_INFO("start: {}", msg);
-        if (status) status->SetText(msg);
+        if (status) status->SetText(Localized(msg));
     }
 
 private:
     void Fail(const std::string& why) {
         LOG_ERROR("start: {}", why);
-        if (status) status->SetText("Something went wrong: " + why);
+        if (status) status->SetText(Localized("Something went wrong: ") + why);
     }
 
     Object* canvas;
@@ -71,7 +74,7 @@ Text* LoadingLine(Object& canvas) {
     text->SetFont(Text::DISPLAY_FONT);
     text->SetFontSize(56);
     text->SetAlignment(HAlign::Center, VAlign::Middle);
-    text->SetText("Loading...");
+    text->SetText(Localized("Loading..."));
     return text;
 }
 
@@ -95,6 +98,8 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
     Object* state = scene.CreateObject("GameState");
     if (!EventManager::instance) state->AddComponent<EventManager>();
     if (!DAO::instance) state->AddComponent<DAO>();
+    Localization::Start(*state, assetsDir);  // before the record's language event and every text
+    Localization::Register(ComponentRegistry::Global());  // the sign-in dialog may open before the screens
 
     Object* account = scene.CreateObject("Account");
     account->AddComponent<GameSetup>();

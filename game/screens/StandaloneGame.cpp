@@ -12,6 +12,8 @@
 #include "game/core/GameSetup.h"
 #include "game/core/PlayAccess.h"
 #include "game/screens/Screens.h"
+#include "game/ui/Localization.h"
+#include "game/ui/LocalizationManager.h"
 #include "platform/cloud/JsonSnapshot.h"
 
 namespace StandaloneGame {
@@ -42,10 +44,11 @@ bool SelectPlay(DAO& dao, const Options& options) {
 
 bool Start(Object& canvas, const Options& options, const std::string& assetsDir) {
     Scene& scene = canvas.GetScene();
-    if (!EventManager::instance || !DAO::instance) {
+    if (!EventManager::instance || !DAO::instance || !LocalizationManager::instance) {
         Object* core = scene.CreateObject("GameState");
         if (!EventManager::instance) core->AddComponent<EventManager>();
         if (!DAO::instance) core->AddComponent<DAO>();
+        Localization::Start(*core, assetsDir);  // before the record's language event and every text
     }
     DAO& dao = *DAO::instance;
 

@@ -3,12 +3,14 @@
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
 #include "game/screens/RewardScreens.h"
+#include "game/ui/Localization.h"
 
 const std::vector<Subsystem>& Subsystems() {
     static const std::vector<Subsystem> list = {
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
+        {"localization", &Localization::Register, {"language.json"}},
     };
     return list;
 }

@@ -13,6 +13,7 @@
 #include "game/play/GameController.h"
 #include "game/play/PlayLinks.h"
 #include "game/play/ScratchAnimation.h"
+#include "game/ui/LocalizationManager.h"
 #include "tests/game/play/GameScreenFixture.h"
 
 namespace {
@@ -307,10 +308,13 @@ TEST(AutoScratch, TheButtonTextFollowsTheLanguage) {
     GameScreen g;
     g.Press(AUTO);
     EXPECT_EQ(Label(g), "Stop auto scratch");
-    PlayLinks::Get().getLocalizedText = [](const std::string& key) {
-        return key == "Stop auto scratch" ? std::string("Parar raspagem") : key;
-    };
+    // The manager comes after the screen here, so it is told the language
+    // before the event that the button hears.
+    auto* manager = g.scene.CreateObject("Localization")
+                        ->AddComponent<LocalizationManager>("Stop auto scratch,Parar automático,Stop auto scratch", "en_US");
+    g.Dao().language = "pt_br";
+    manager->UpdateLanguage();
     g.Hub().CallLanguageSelected();
-    EXPECT_EQ(Label(g), "Parar raspagem");
+    EXPECT_EQ(Label(g), "Parar automático");
     EXPECT_EQ(g.At(AUTO).GetComponent<Image>()->color, Color::White());
 }
