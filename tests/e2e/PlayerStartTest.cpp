@@ -4,9 +4,13 @@
 // folder finds it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/scene/Scene.h"
 #include "engine/time/MainThread.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/RectMath.h"
+#include "engine/widgets/Text.h"
 #include "game/cloud/Anonymous.h"
 #include "game/cloud/AuthManager.h"
 #include "game/cloud/GoogleSignIn.h"
@@ -14,6 +18,8 @@
 #include "game/core/GameFunctions.h"
 #include "game/play/GameController.h"
 #include "game/screens/PlayerStart.h"
+#include "game/ui/LanguageScreen.h"
+#include "game/ui/LocalizationManager.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -69,4 +75,36 @@ TEST(PlayerStartTest, ANewPlayerKeepsWhatChangedAcrossLaunches) {
         EXPECT_EQ(DAO::instance->gems, 7);
         EXPECT_EQ(DAO::instance->sessions, 2);
     }
+}
+
+TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
+    TempFolder data;
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    setenv("LC_ALL", "en_US.UTF-8", 1);  // a new player on an English device starts in English
+    auto label = [] {
+        return GameController::instance->Owner()->Find("Bottom/Bet/BetLabel")->GetComponent<Text>()->GetText();
+    };
+    {
+        Launch first(data.Path());
+        ASSERT_TRUE(first.GameShown());
+        EXPECT_EQ(DAO::instance->language, "en_us");
+        EXPECT_EQ(label(), "BET");
+        Object* screen = first.canvas->Find(LanguageScreen::NAME);
+        ASSERT_NE(screen, nullptr) << "the language screen is built with the others";
+        screen->SetActive(true);
+        first.scene->Step(1.0 / 60);
+        screen->GetComponent<LanguageScreen>()->languages[0].btn->onClick.Invoke();  // "pt_br"
+        EXPECT_EQ(label(), "APOSTA");
+        first.scene->Advance(0.5);
+    }
+    {
+        Launch second(data.Path());
+        ASSERT_TRUE(second.GameShown());
+        EXPECT_EQ(DAO::instance->language, "pt_br") << "the record's language wins over the device's";
+        EXPECT_EQ(LocalizationManager::instance->currentLanguage, "pt_br");
+        EXPECT_EQ(label(), "APOSTA");
+    }
+    if (saved) setenv("LC_ALL", before.c_str(), 1);
+    else unsetenv("LC_ALL");
 }
