@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "engine/core/Log.h"
 
@@ -18,6 +19,7 @@ struct State {
     bool awake = false;
     bool quit = false;
     std::vector<std::string> opener{"xdg-open"};
+    std::function<void(const std::string&)> handler;
     std::vector<pid_t> children;
 };
 State& S() {
@@ -73,6 +75,10 @@ bool OpenUrl(const std::string& url) {
         LOG_WARN("device: not opening \"{}\": only http and https pages are opened", url);
         return false;
     }
+    if (S().handler) {
+        S().handler(url);
+        return true;
+    }
     std::vector<std::string> args = S().opener;
     args.push_back(url);
     std::vector<char*> argv;
@@ -92,6 +98,8 @@ bool OpenUrl(const std::string& url) {
 void SetUrlOpener(std::vector<std::string> command) {
     S().opener = command.empty() ? std::vector<std::string>{"xdg-open"} : std::move(command);
 }
+
+void SetUrlHandler(std::function<void(const std::string&)> handler) { S().handler = std::move(handler); }
 
 void ReapChildren() {
     std::erase_if(S().children, [](pid_t pid) {

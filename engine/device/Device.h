@@ -2,6 +2,7 @@
 // What the device tells and does for the game: the system language, the
 // screen's density and size, keeping the screen awake, opening a web page
 // in the browser, quitting.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ bool ScreenKeptAwake();
 bool OpenUrl(const std::string& url);
 bool IsOpenableUrl(const std::string& url);
 void SetUrlOpener(std::vector<std::string> command);  // tests: the program (and leading arguments) to run instead
+// Tests: every URL OpenUrl accepts goes to `handler` and nothing is started
+// (an empty function restores the opener).
+void SetUrlHandler(std::function<void(const std::string& url)> handler);
 void ReapChildren();                   // collects finished opener processes; the app calls it every frame
 
 void Quit();                           // the app leaves its loop after this frame

@@ -12,7 +12,7 @@
 #include "game/core/GameFunctions.h"
 #include "game/core/GameState.h"
 #include "game/play/AutoScratch.h"
-#include "game/play/PlayLinks.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "game/play/ScratchAnimation.h"
 #include "platform/analytics/Analytics.h"
 
@@ -395,7 +395,10 @@ void GameController::SetupHomeBtn() {
 void GameController::GoHome() { Transition(slt.next, slt.typetransition); }
 
 void GameController::Transition(Object* next, const std::string& kind) {
-    PlayLinks::Get().StartTransition(next, kind, btnHome ? btnHome->Owner() : Owner());
+    if (ScreenTransitionManager::instance)
+        ScreenTransitionManager::instance->StartTransition(next, kind);
+    else
+        LOG_WARN("play: no navigation to take \"{}\" to {}", kind, next ? next->Name() : "no screen");
 }
 
 void GameController::PayBet() {

@@ -6,14 +6,18 @@
 #include "game/play/CardIcon.h"
 #include "game/play/CardInfoPopUp.h"
 #include "game/play/GameController.h"
-#include "game/play/PlayScreenLink.h"
 #include "game/play/ScratchAnimation.h"
 #include "game/play/ScratchAnimationFeedback.h"
 #include "game/play/ScratchController.h"
 #include "game/play/ScratchMask.h"
 #include "game/play/WinEffect.h"
+#include "game/ui/ScreenTransitionManager.h"
 
 namespace PlayComponents {
+
+namespace {
+constexpr const char* CARD_INFO_POPUP = "PopUps/CardInfoPopUp";
+}  // namespace
 
 void Register(ComponentRegistry& r) {
     r.Register<GameController>("GameController");
@@ -29,11 +33,12 @@ void Register(ComponentRegistry& r) {
     r.Register<ScratchController>("ScratchController");
     r.Register<ScratchMask>("ScratchMask");
     r.Register<WinEffect>("WinEffect");
-    // The game screen's own links until screen navigation brings its component.
-    if (!r.Has("ScreenLinkTransition")) r.Register<PlayScreenLink>("ScreenLinkTransition");
 }
 
 void Wire(Object& screen) {
+    ScreenTransitionManager::Register(screen, "INOUT");
+    for (const char* popUp : {GameController::Paths::NO_COINS_POPUP, GameController::Paths::POPUP_LEAVE, CARD_INFO_POPUP})
+        if (Object* o = screen.Find(popUp)) ScreenTransitionManager::Register(*o, "POPUPIN");
     if (!DAO::instance) return;
     DAO& dao = *DAO::instance;
     if (Object* o = screen.Find(GameController::Paths::WINNING_NUMBER)) dao.winningNumberAnimation = o;

@@ -1,18 +1,15 @@
 #pragma once
 // Where the game screen reaches pieces that live in other subsystems:
-// screen navigation, the trophy drops, the jackpot celebration and sounds.
-// Each subsystem's screen registration fills in its link when its screens
-// are built; a link left empty has a safe fallback,
-// so the game screen plays on its own (tests, the --game start) without
-// ever leaving the player stuck.
+// the trophy drops, the jackpot celebration and sounds (screen changes go
+// to the navigation itself, texts to the translation table). Each
+// subsystem's screen registration fills in its link when its screens are
+// built; a link left empty has a safe fallback, so the game screen plays
+// on its own (tests, the --game start) without ever leaving the player
+// stuck.
 #include <functional>
 #include <string>
 
-class Object;
-
 struct PlayLinks {
-    // ScreenTransitionManager.StartTransition(next, kind). Fallback: see StartTransition.
-    std::function<void(Object* next, const std::string& kind)> startTransition;
     // TrophySystem.VerifyTrophy, once per OnCompleteScratching. Fallback: no drop.
     std::function<void()> verifyTrophy;
     // JackpotAnimation.Init(value, level) and show DAO.jackpotScreen. Returns
@@ -23,11 +20,4 @@ struct PlayLinks {
 
     static PlayLinks& Get();     // the links of this run
     static void Reset();         // every link back to its fallback (tests)
-
-    // A screen change through the link. Without navigation the screens still
-    // open and close, without animation or history: "POPUPIN" shows `next`;
-    // "POPUPOUT" hides the pop-up holding `from` (a child of an object named
-    // "PopUps") and, given a `next`, shows it in place of the screen holding
-    // `from`; other kinds show `next` in place of the screen holding `from`.
-    void StartTransition(Object* next, const std::string& kind, Object* from) const;
 };

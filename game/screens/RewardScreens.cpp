@@ -13,6 +13,7 @@
 #include "game/progression/NextLevelReward.h"
 #include "game/progression/PopIn.h"
 #include "game/screens/Screens.h"
+#include "game/ui/ScreenTransitionManager.h"
 
 namespace RewardScreens {
 
@@ -45,6 +46,13 @@ void Wire(Object& root) {
     Object* celebration = LoadOverlay(root, CELEBRATION_SLOT, "celebration.json");
     Object* levels = LoadOverlay(root, LEVEL_UP_SLOT, "levelup.json");
     Object* trophies = LoadOverlay(root, TROPHY_SLOT, "trophy.json");
+
+    // They open on their own when a card earns them (a request to the
+    // navigation would be dropped while another screen change runs); by
+    // name they are just shown.
+    if (celebration) ScreenTransitionManager::Register(*celebration, "");
+    if (Object* o = levels ? levels->Find("LevelUpScreen") : nullptr) ScreenTransitionManager::Register(*o, "");
+    if (Object* o = trophies ? trophies->Find("TrophyPopUp") : nullptr) ScreenTransitionManager::Register(*o, "");
 
     if (celebration && DAO::instance) DAO::instance->jackpotScreen = celebration;
     if (GameController* game = GameController::instance) {

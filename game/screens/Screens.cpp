@@ -12,6 +12,7 @@
 #include "engine/layout/LayoutLoader.h"
 #include "engine/scene/Object.h"
 #include "game/screens/Subsystems.h"
+#include "game/ui/NavigationComponents.h"
 
 namespace Screens {
 
@@ -65,6 +66,7 @@ void LoadInto(Loaded& out, Object& canvas, const Subsystem& s, const std::string
 
 Loaded LoadAll(Object& canvas, const std::string& layoutDir) {
     RegisterComponents(ComponentRegistry::Global());
+    NavigationComponents::Ensure(canvas);
     Loaded out;
     for (const Subsystem& s : Subsystems()) LoadInto(out, canvas, s, layoutDir);
     return out;
@@ -72,6 +74,7 @@ Loaded LoadAll(Object& canvas, const std::string& layoutDir) {
 
 Loaded LoadSubsystem(Object& canvas, const std::string& name, const std::string& layoutDir) {
     RegisterComponents(ComponentRegistry::Global());
+    NavigationComponents::Ensure(canvas);
     Loaded out;
     for (const Subsystem& s : Subsystems())
         if (s.name == name) LoadInto(out, canvas, s, layoutDir);

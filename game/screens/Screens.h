@@ -1,6 +1,7 @@
 #pragma once
 // Builds the interface from the layout files: every subsystem's component
-// types are registered, then each layout is built detached, wired (shared
+// types are registered, the navigation is made (so each screen can register
+// with it as it is wired), then each layout is built detached, wired (shared
 // references into the player state) and attached under the canvas, so the
 // components find everything in place when they are created. A layout that
 // cannot be loaded is logged with its file and object and attaches nothing.

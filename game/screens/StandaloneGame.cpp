@@ -14,6 +14,7 @@
 #include "game/screens/Screens.h"
 #include "game/ui/Localization.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "platform/cloud/JsonSnapshot.h"
 
 namespace StandaloneGame {
@@ -75,7 +76,7 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
     const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");
     for (const std::string& e : loaded.errors) LOG_ERROR("game: {}", e);
     if (!loaded.Ok() || loaded.screens.empty()) return false;
-    loaded.screens.front()->SetActive(true);
+    ScreenTransitionManager::instance->SetHome(*loaded.screens.front());  // the game screen, until the lobby exists
     LOG_INFO("game: {} at tier {}", dao.cards[static_cast<size_t>(dao.gameidselected)].name, dao.betId);
     return true;
 }

@@ -4,9 +4,11 @@
 #include "game/progression/TopBar.h"
 #include "game/screens/RewardScreens.h"
 #include "game/ui/Localization.h"
+#include "game/ui/NavigationComponents.h"
 
 const std::vector<Subsystem>& Subsystems() {
     static const std::vector<Subsystem> list = {
+        {"navigation", &NavigationComponents::Register, {}},
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},

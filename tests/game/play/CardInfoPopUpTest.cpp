@@ -5,16 +5,14 @@
 #include "engine/widgets/Text.h"
 #include "game/play/CardInfoPopUp.h"
 #include "game/play/GameController.h"
-#include "game/play/PlayLinks.h"
 #include "tests/game/play/GameScreenFixture.h"
 
 TEST(CardInfoPopUp, ListsEveryIconWithItsValueInPercentOfTheBet) {
     GameScreen g;
-    PlayLinks::Get().startTransition = nullptr;  // the screen's own links open and close it
     g.Press("Top/BtnInfo");
     Object& popUp = g.At("PopUps/CardInfoPopUp");
     ASSERT_TRUE(popUp.IsActive());
-    g.Frames(1);  // it fills its table when it first runs
+    g.Advance(0.4);  // it fills its table when it first runs; the pop-up has grown
 
     const char* percent[15] = {"0", "25", "50", "75", "100", "150", "200", "250", "300", "400", "500", "700", "1000", "1500", "2000"};
     auto* table = popUp.GetComponent<CardInfoPopUp>();
@@ -26,6 +24,7 @@ TEST(CardInfoPopUp, ListsEveryIconWithItsValueInPercentOfTheBet) {
                   g.Controller().cardIcons[size_t(j)]);
     }
     g.Press("PopUps/CardInfoPopUp/Panel/BtnClose");
+    g.Advance(0.3);
     EXPECT_FALSE(popUp.IsActive());
 }
 

@@ -19,7 +19,6 @@
 #include "game/play/CardIcon.h"
 #include "game/play/CardInfoPopUp.h"
 #include "game/play/JackpotAnimation.h"
-#include "game/play/PlayScreenLink.h"
 #include "game/play/ScratchAnimation.h"
 #include "game/play/ScratchAnimationFeedback.h"
 #include "game/play/ScratchMask.h"
@@ -29,6 +28,7 @@
 #include "game/progression/NextLevelReward.h"
 #include "game/progression/PopIn.h"
 #include "game/progression/TopMenu.h"
+#include "game/ui/ScreenLinkTransition.h"
 #include "tests/support/ComponentOf.h"
 
 TEST(GameClones, EachKindTakesItsSettingsButNoneOfItsRunTimeState) {
@@ -97,15 +97,15 @@ TEST(GameClones, EachKindTakesItsSettingsButNoneOfItsRunTimeState) {
              EXPECT_EQ(a.autoScratchBtn, nullptr);
              EXPECT_EQ(a.currentState, AutoScratch::STATE_STOPPED);
          }},
-        {"PlayScreenLink",
+        {"ScreenLinkTransition",
          [&](Object& o) {
-             auto* l = o.AddComponent<PlayScreenLink>();
+             auto* l = o.AddComponent<ScreenLinkTransition>();
              l->nextPath = "Shop";
              l->typetransition = "FADE";
              l->next = root.get();
          },
          [](Object& copy) {
-             const PlayScreenLink& l = Of<PlayScreenLink>(copy);
+             const ScreenLinkTransition& l = Of<ScreenLinkTransition>(copy);
              EXPECT_EQ(l.nextPath + " " + l.typetransition, "Shop FADE");
              EXPECT_EQ(l.next, nullptr);
          }},

@@ -10,7 +10,7 @@
 #include "engine/widgets/Text.h"
 #include "game/play/CardIcon.h"
 #include "game/play/GameController.h"
-#include "game/play/PlayLinks.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "tests/game/play/GameScreenFixture.h"
 
 namespace {
@@ -295,16 +295,23 @@ TEST(GameControllerPlay, ACardWhoseBetCannotBePaidIsNeverStarted) {
     }
 }
 
-TEST(GameControllerPlay, TheNoCoinsPopUpOpensOnItsOwnWithoutNavigation) {
+TEST(GameControllerPlay, TheNoCoinsPopUpOpensAndClosesThroughTheNavigation) {
     GameScreen g;
     g.PlayCard();
     g.Dao().coins = 0;
-    PlayLinks::Get().startTransition = nullptr;  // the game screen alone
     g.Press("Bottom/BtnNext");
-    EXPECT_TRUE(g.At("PopUps/NoCoinsPopUp").IsActive());
-    g.Frames(1);
+    Object& popUp = g.At("PopUps/NoCoinsPopUp");
+    EXPECT_TRUE(popUp.IsActive());
+    g.Advance(0.4);
+    EXPECT_EQ(ScreenTransitionManager::instance->currentscreen, &popUp);
+    EXPECT_EQ(g.Dao().previewscreen, std::vector<Object*>{g.screen}) << "the game screen stays beneath";
+    EXPECT_TRUE(g.screen->IsActive());
+
     g.Press("PopUps/NoCoinsPopUp/Panel/BtnClose");
-    EXPECT_FALSE(g.At("PopUps/NoCoinsPopUp").IsActive());
+    g.Advance(0.3);
+    EXPECT_FALSE(popUp.IsActive());
+    EXPECT_EQ(ScreenTransitionManager::instance->currentscreen, g.screen);
+    EXPECT_TRUE(g.Dao().previewscreen.empty());
 }
 
 TEST(GameControllerPlay, HomeLeadsToTheLeavePopUpOnlyWhileACardIsInPlay) {

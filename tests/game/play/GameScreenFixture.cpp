@@ -13,6 +13,7 @@
 #include "game/play/GameController.h"
 #include "game/play/PlayLinks.h"
 #include "game/screens/Screens.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "platform/cloud/JsonSnapshot.h"
 
 namespace {
@@ -35,7 +36,6 @@ GameScreen::GameScreen() : GameScreen(Options{}) {}
 GameScreen::GameScreen(Options o) : scene(std::make_unique<ManualTimeSource>()), input(scene), options(o) {
     PlayLinks::Reset();
     PlayLinks& links = PlayLinks::Get();
-    links.startTransition = [this](Object* next, const std::string& kind) { transitions.emplace_back(next, kind); };
     links.verifyTrophy = [this] { ++trophyChecks; };
     if (options.celebration)
         links.showJackpot = [this](double value, int level) {
@@ -58,7 +58,11 @@ GameScreen::GameScreen(Options o) : scene(std::make_unique<ManualTimeSource>()),
         return;
     }
     screen = loaded.screens.front();
-    screen->SetActive(true);
+    ScreenTransitionManager& navigation = *ScreenTransitionManager::instance;
+    navigation.SetHome(*screen);
+    navigation.onTransitionRequested.Subscribe(this, [this](Object* next, const std::string& kind) {
+        transitions.emplace_back(next, kind);
+    });
     Frames(1);  // first run: the controller builds its scripts and deals the first card
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The real game screen (assets/layout/game.json) in a headless scene with a
 // manual clock, on the shipped configuration (assets/cloud/game-variables.json),
-// with recording stand-ins for analytics and for the subsystems the screen
-// links to (navigation, trophies, celebration, sounds). Time moves only by
+// as the home of the real navigation (whose requests it records), with
+// recording stand-ins for analytics and for the subsystems the screen links
+// to (trophies, celebration, sounds). Time moves only by
 // hand, in 60 fps frames; the player's strokes go through the input system
 // as real pointer drags.
 //
@@ -92,7 +93,7 @@ public:
     uint64_t SeedNextCard(const std::function<bool(const CardOutcome&)>& accept);
 
     // What the screen asked of the subsystems it links to.
-    std::vector<std::pair<Object*, std::string>> transitions;   // StartTransition(next, kind)
+    std::vector<std::pair<Object*, std::string>> transitions;   // every StartTransition(next, kind) asked of the navigation
     int trophyChecks = 0;                                        // TrophySystem.VerifyTrophy
     std::vector<std::pair<double, int>> celebrations;            // JackpotAnimation.Init(value, level)
     std::vector<std::string> sounds;
