@@ -5,6 +5,7 @@
 #include "game/cloud/AuthManager.h"
 #include "game/cloud/PlayerRecord.h"
 #include "game/core/GameState.h"
+#include "game/core/PlayerPictures.h"
 
 using namespace PlayerRecord;
 
@@ -77,12 +78,12 @@ void AuthManager::UpdateGem() {
 
 void AuthManager::WriteRecordPictures() {
     // An image without a picture (an unknown name was loaded) keeps what the record holds.
-    if (auto name = PictureName(State().playerBorder)) {
+    if (auto name = PlayerPictures::PictureName(State().playerBorder)) {
         if (auto r = Public("avatar-border")) r->SetValueAsync(*name);
     } else {
         LOG_WARN("sync: the border shows no picture; \"avatar-border\" not written");
     }
-    if (auto name = PictureName(State().playerAvatar)) {
+    if (auto name = PlayerPictures::PictureName(State().playerAvatar)) {
         if (auto r = Public("avatar-image")) r->SetValueAsync(*name);
     } else {
         LOG_WARN("sync: the avatar shows no picture; \"avatar-image\" not written");

@@ -1,8 +1,6 @@
 #include "game/cloud/PlayerRecord.h"
 
 #include "engine/core/Log.h"
-#include "engine/scene/Object.h"
-#include "engine/widgets/Image.h"
 #include "game/cloud/AuthManager.h"
 #include "game/core/DAO.h"
 #include "platform/cloud/CloudDatabase.h"
@@ -12,17 +10,6 @@ std::string PublicPath(const std::string& uid) { return std::string(PUBLIC) + "/
 std::string PrivatePath(const std::string& uid) { return std::string(PRIVATE) + "/" + uid; }
 std::string IdsPath(const std::string& uid) { return std::string(IDS) + "/" + uid; }
 std::string CodePath(const std::string& code) { return std::string(CODES) + "/" + code; }
-
-std::optional<std::string> PictureName(const Object* holder) {
-    const Image* image = holder ? holder->GetComponent<Image>() : nullptr;
-    if (!image || image->sprite.empty()) return std::nullopt;
-    std::string name = image->sprite.substr(image->sprite.rfind('/') + 1);  // "atlas/name": the name
-    name = name.substr(0, name.find('('));
-    // "Avatar_03 (1)": the space before the suffix is not part of the name either.
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    if (name.empty()) return std::nullopt;
-    return name;
-}
 
 std::string CounterKey(Counter counter) {
     switch (counter) {

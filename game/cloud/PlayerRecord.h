@@ -10,7 +10,6 @@
 
 class CloudDatabase;
 class DAO;
-class Object;
 
 namespace PlayerRecord {
 inline constexpr const char* CONFIG = "game-variables";
@@ -24,11 +23,6 @@ std::string PublicPath(const std::string& uid);    // "user-public/" + uid
 std::string PrivatePath(const std::string& uid);   // "user-private/" + uid
 std::string IdsPath(const std::string& uid);       // "user-ids/" + uid
 std::string CodePath(const std::string& code);     // "user-codes/" + code: the code's claim, holding its player's uid
-
-// The name of the picture an image object shows ("avatarAtlas/Avatar_03(Clone)"
-// gives "Avatar_03"): cut before the first "(", as copies of a picture carry
-// a suffix in parentheses. None when there is no image or it shows no picture.
-std::optional<std::string> PictureName(const Object* image);
 
 // The counters of "user-private/" + uid + "/analytics/" that features write
 // at once, each from its player-state field with its stored kind.

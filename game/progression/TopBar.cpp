@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/Object.h"
+#include "game/core/DAO.h"
+#include "game/core/PlayerPictures.h"
 #include "game/play/GameController.h"
 #include "game/progression/TopMenu.h"
 
@@ -15,6 +17,11 @@ void Wire(Object& root) {
     if (!menu) {
         LOG_WARN("top bar: {} has no {}", root.Name(), MENU);
         return;
+    }
+    // The bar's avatar and border become the player state's, with the record's pictures.
+    if (DAO* dao = DAO::instance) {
+        PlayerPictures::TakeOver(menu->Find(AVATAR), dao->playerAvatar);
+        PlayerPictures::TakeOver(menu->Find(BORDER), dao->playerBorder);
     }
     Object* game = GameController::instance ? GameController::instance->Owner() : nullptr;
     Object* slot = game ? game->Find(SLOT) : nullptr;

@@ -11,6 +11,7 @@
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
+#include "game/core/PlayerPictures.h"
 #include "game/screens/Screens.h"
 #include "game/ui/Localization.h"
 #include "game/ui/LocalizationManager.h"
@@ -101,6 +102,7 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
     if (!DAO::instance) state->AddComponent<DAO>();
     Localization::Start(*state, assetsDir);  // before the record's language event and every text
     Localization::Register(ComponentRegistry::Global());  // the sign-in dialog may open before the screens
+    PlayerPictures::Hold(*state, *DAO::instance);  // the record's avatar and border are painted before any screen exists
 
     Object* account = scene.CreateObject("Account");
     account->AddComponent<GameSetup>();

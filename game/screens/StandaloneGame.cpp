@@ -10,6 +10,7 @@
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
+#include "game/core/PlayerPictures.h"
 #include "game/core/PlayAccess.h"
 #include "game/screens/Screens.h"
 #include "game/ui/Localization.h"
@@ -52,6 +53,7 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
         Localization::Start(*core, assetsDir);  // before the record's language event and every text
     }
     DAO& dao = *DAO::instance;
+    PlayerPictures::Hold(*dao.Owner(), dao);  // the template's avatar and border are painted before any screen exists
 
     std::string error;
     SnapshotPtr config = JsonSnapshot::FromFile(assetsDir + "/cloud/game-variables.json", &error);

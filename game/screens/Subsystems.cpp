@@ -2,6 +2,7 @@
 
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
+#include "game/screens/ProfileScreens.h"
 #include "game/screens/RewardScreens.h"
 #include "game/ui/Localization.h"
 #include "game/ui/NavigationComponents.h"
@@ -13,6 +14,7 @@ const std::vector<Subsystem>& Subsystems() {
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
         {"localization", &Localization::Register, {"language.json"}},
+        {"profile", &ProfileScreens::Register, {"profile.json", "editprofile.json"}, &ProfileScreens::Wire},
     };
     return list;
 }

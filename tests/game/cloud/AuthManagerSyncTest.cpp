@@ -12,6 +12,7 @@
 #include "game/cloud/AuthManager.h"
 #include "game/cloud/GoogleSignIn.h"
 #include "game/cloud/PlayerRecord.h"
+#include "game/core/PlayerPictures.h"
 #include "game/core/GameFunctions.h"
 #include "game/core/GameSetup.h"
 #include "platform/cloud/EmbeddedCloud.h"
@@ -224,9 +225,9 @@ TEST_F(Sync, PictureNamesAreCutBeforeTheirParenthesisedSuffix) {
                           Case{"avatarAtlas/Avatar_05 (1)", "Avatar_05"}, Case{"Avatar_07", "Avatar_07"},
                           Case{"", std::nullopt}, Case{"avatarAtlas/(Clone)", std::nullopt}}) {
         Show(holder, c.sprite);
-        EXPECT_EQ(PlayerRecord::PictureName(holder), c.name) << c.sprite;
+        EXPECT_EQ(PlayerPictures::PictureName(holder), c.name) << c.sprite;
     }
-    EXPECT_EQ(PlayerRecord::PictureName(nullptr), std::nullopt);
+    EXPECT_EQ(PlayerPictures::PictureName(nullptr), std::nullopt);
 
     Show(dao.playerAvatar, "avatarAtlas/Avatar_05(Clone)");
     Show(dao.playerBorder, "borderAtlas/Border_gold2(Clone)");

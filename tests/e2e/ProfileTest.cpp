@@ -1,0 +1,163 @@
+// The profile on the embedded cloud: what the player saves in the form, the
+// avatar chosen in the grid and the border earned at level 25 are in the
+// record, so the next launch on the same data folder shows them again.
+#include <gtest/gtest.h>
+
+#include "engine/assets/Assets.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Dropdown.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/InputField.h"
+#include "engine/widgets/Text.h"
+#include "game/art/Art.h"
+#include "game/core/DAO.h"
+#include "game/core/GameFunctions.h"
+#include "game/core/LevelRules.h"
+#include "game/core/PlayerPictures.h"
+#include "game/ui/AvatarSelection.h"
+#include "game/ui/EditProfile.h"
+#include "tests/e2e/Launch.h"
+
+using e2e::Launch;
+
+namespace {
+// The avatar and border sets the record names pictures of (small: only their names matter here).
+void DrawArtOnce() {
+    static const bool drawn = (Art::BuildAll(Assets::Get(), 0.1f), true);
+    (void)drawn;
+}
+
+// Shows a screen of the canvas (as the top bar's link does) and runs a frame.
+Object* Open(Launch& launch, const std::string& path) {
+    Object* screen = launch.canvas->Find(path);
+    if (!screen) return nullptr;
+    screen->SetActive(true);
+    launch.scene->Step(1.0 / 60);
+    return screen;
+}
+
+bool Press(Object* root, const std::string& path) {
+    Object* o = root ? root->Find(path) : nullptr;
+    Button* button = o ? o->GetComponent<Button>() : nullptr;
+    return button && button->Press();
+}
+
+int IndexOf(const Dropdown& list, const std::string& text) {
+    for (size_t i = 0; i < list.options.size(); ++i)
+        if (list.options[i].text == text) return static_cast<int>(i);
+    return -1;
+}
+
+std::string ShownSprite(Object* root, const std::string& path) {
+    Object* o = root ? root->Find(path) : nullptr;
+    Image* image = o ? o->GetComponent<Image>() : nullptr;
+    return image ? image->sprite : "(none)";
+}
+}  // namespace
+
+TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
+    DrawArtOnce();
+    TempFolder data;
+    int brazil = -1;
+    {
+        Launch first(data.Path());
+        ASSERT_TRUE(first.GameShown());
+        // The template's avatar and border are the top bar's own images.
+        EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerAvatar), "Avatar_01");
+        EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerBorder), "Border_bronze1");
+        EXPECT_EQ(ShownSprite(first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar/Picture"), "avatarAtlas/Avatar_01");
+
+        ASSERT_TRUE(Press(first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar"));  // the top bar's avatar opens the profile
+        first.scene->Step(1.0 / 60);
+        Object* profile = first.canvas->Find("ProfileScreen");
+        ASSERT_TRUE(profile && profile->IsActiveInHierarchy());
+        ASSERT_TRUE(Press(profile, "BtnEdit"));
+        first.scene->Step(1.0 / 60);
+        Object* form = first.canvas->Find("EditProfileScreen");
+        ASSERT_TRUE(form && form->IsActiveInHierarchy());
+        auto* edit = form->GetComponent<EditProfile>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->playerNameTxt->GetText(), "Guest");
+
+        edit->playerNameTxt->SetText("Ana Beatriz da Silva Souza");  // longer than a name may be
+        edit->playerAgeTxt->SetText("31");
+        edit->playerLocationTxt->SetText("Recife");
+        ASSERT_TRUE(Press(form, "Form/Gender/Female"));
+        EXPECT_EQ(ShownSprite(form, "Form/Gender/Female"), edit->btnGreen);
+        EXPECT_EQ(ShownSprite(form, "Form/Gender/Male"), edit->btnGrey);
+        brazil = IndexOf(*edit->playerCountryTxt, "Brazil");
+        ASSERT_GT(brazil, 0);
+        edit->playerCountryTxt->SetValue(brazil);
+        ASSERT_TRUE(Press(form, "Form/BtnSave"));
+        first.scene->Step(1.0 / 60);
+        EXPECT_EQ(DAO::instance->playerName, std::string("Ana Beatriz da Silva Souza").substr(0, EditProfile::NAME_LIMIT));
+        EXPECT_EQ(DAO::instance->playerCountry, "Brazil");
+        EXPECT_TRUE(profile->IsActiveInHierarchy());  // saving goes back to the profile
+
+        // The avatar grid takes effect at once: one mark, everywhere the avatar shows.
+        ASSERT_TRUE(Press(profile, "BtnEdit"));
+        first.scene->Step(1.0 / 60);
+        ASSERT_TRUE(Press(form, "BtnAvatar"));
+        first.scene->Step(1.0 / 60);
+        Object* popUp = form->Find("PopUps/AvatarPopUp");
+        ASSERT_TRUE(popUp->IsActiveInHierarchy());
+        auto* grid = popUp->GetComponent<AvatarSelection>();
+        const std::vector<Object*>& cells = grid->avatares;
+        ASSERT_GE(cells.size(), 12u);
+        ASSERT_TRUE(Press(cells[4], "Button"));
+        ASSERT_TRUE(Press(cells[4], "Button"));  // the current one again still raises and keeps one mark
+        int marks = 0;
+        for (Object* cell : cells) marks += cell->Find("Selected")->IsActiveSelf() ? 1 : 0;
+        EXPECT_EQ(marks, 1);
+        EXPECT_TRUE(cells[4]->Find("Selected")->IsActiveSelf());
+        EXPECT_EQ(ShownSprite(first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar/Picture"), "avatarAtlas/Avatar_05");
+        EXPECT_EQ(ShownSprite(profile, "Avatar/Picture"), "avatarAtlas/Avatar_05");
+        EXPECT_EQ(ShownSprite(form, "Avatar/Picture"), "avatarAtlas/Avatar_05");
+        first.scene->Advance(0.5);
+    }
+    {
+        Launch second(data.Path());
+        ASSERT_TRUE(second.GameShown());
+        const DAO& dao = *DAO::instance;
+        EXPECT_EQ(dao.playerName, "Ana Beatriz da Silva");
+        EXPECT_EQ(dao.playerAge, "31");
+        EXPECT_EQ(dao.playerLocation, "Recife");
+        EXPECT_EQ(dao.playerGender, "Female");
+        EXPECT_EQ(dao.playerCountryId, brazil);
+        EXPECT_EQ(PlayerPictures::PictureName(dao.playerAvatar), "Avatar_05");
+        Object* form = Open(second, "EditProfileScreen");
+        ASSERT_NE(form, nullptr);
+        auto* edit = form->GetComponent<EditProfile>();
+        EXPECT_EQ(edit->playerNameTxt->GetText(), "Ana Beatriz da Silva");
+        EXPECT_EQ(edit->playerCountryTxt->Value(), brazil);
+        EXPECT_EQ(ShownSprite(form, "Form/Gender/Female"), edit->btnGreen);
+        // Saving untouched keeps the index and names the option.
+        ASSERT_TRUE(Press(form, "Form/BtnSave"));
+        EXPECT_EQ(DAO::instance->playerCountryId, brazil);
+        EXPECT_EQ(DAO::instance->playerCountry, "Brazil");
+    }
+}
+
+TEST(ProfileTest, TheBorderEarnedAtLevel25IsThereAfterARestart) {
+    DrawArtOnce();
+    TempFolder data;
+    {
+        Launch first(data.Path());
+        ASSERT_TRUE(first.GameShown());
+        DAO& dao = *DAO::instance;
+        dao.level = 24;
+        dao.xp = 0;
+        dao.maxxp = LevelRules{}.NextLevelExpAt(24);
+        GameFunctions::AddExp(dao.maxxp);  // exactly the rest of level 24
+        first.scene->Advance(3);
+        ASSERT_EQ(dao.level, 25);
+        EXPECT_EQ(PlayerPictures::PictureName(dao.playerBorder), "Border_bronze2");
+    }
+    {
+        Launch second(data.Path());
+        ASSERT_TRUE(second.GameShown());
+        EXPECT_EQ(DAO::instance->level, 25);
+        EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerBorder), "Border_bronze2");
+        EXPECT_EQ(ShownSprite(second.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar/Border"), "borderAtlas/Border_bronze2");
+    }
+}
