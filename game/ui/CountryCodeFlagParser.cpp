@@ -7,69 +7,9 @@
 #include "engine/core/Log.h"
 #include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
+#include "game/ui/CsvTable.h"
 
 namespace {
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// One line's fields: empty (before a comma or CR), quoted (inside, with "" kept
-// for the unescape after), or a run without comma and CR. A trailing empty field
-// yields nothing; a CR yields one more empty field, as the shared CSV form does.
-std::vector<std::string> SplitLine(std::string_view line) {
-    std::vector<std::string> fields;
-    size_t i = 0;
-    while (i < line.size()) {
-        const char c = line[i];
-        if (c == ',' || c == '\r') {
-            fields.emplace_back();
-            i += c == ',' ? 1 : 0;
-            if (c == '\r')
-                while (i < line.size() && (line[i] == '\r' || line[i] == ',')) ++i;
-            continue;
-        }
-        if (c == '"') {
-            size_t j = i + 1;
-            std::string inside;
-            bool closed = false;
-            while (j < line.size()) {
-                if (line[j] == '"') {
-                    if (j + 1 < line.size() && line[j + 1] == '"') {
-                        inside += "\"\"";
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    break;
-                }
-                inside += line[j++];
-            }
-            if (closed && !inside.empty()) {
-                fields.push_back(std::move(inside));
-                i = j + 1;
-                if (i < line.size() && line[i] == ',') ++i;
-                continue;
-            }
-            // An unclosed or empty quote reads as a plain run, quote included.
-        }
-        size_t j = i;
-        while (j < line.size() && line[j] != ',' && line[j] != '\r') ++j;
-        fields.emplace_back(line.substr(i, j - i));
-        i = j;
-        if (i < line.size() && line[i] == ',') ++i;
-    }
-    return fields;
-}
-
-std::string Unescape(std::string s) {
-    for (size_t at = s.find("\"\""); at != std::string::npos; at = s.find("\"\"", at + 1)) s.erase(at, 1);
-    return s;
-}
-
 bool IsCode(const std::string& code) {
     if (code.size() < 2 || code.size() > 3) return false;
     for (char c : code)
@@ -77,22 +17,6 @@ bool IsCode(const std::string& code) {
     return true;
 }
 }  // namespace
-
-std::vector<std::vector<std::string>> CountryCodeFlagParser::SplitCsv(std::string_view text) {
-    std::vector<std::vector<std::string>> lines;
-    text = Trim(text);
-    if (text.empty()) return lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::vector<std::string> fields = SplitLine(text.substr(start, end - start));
-        for (std::string& f : fields) f = Unescape(std::move(f));
-        lines.push_back(std::move(fields));
-        start = end + 1;
-    }
-    return lines;
-}
 
 std::vector<CountryCodeFlagParser::Country> CountryCodeFlagParser::Parse(std::string_view text, size_t* problems) {
     size_t bad = 0;
@@ -105,18 +29,20 @@ std::vector<CountryCodeFlagParser::Country> CountryCodeFlagParser::Parse(std::st
         ++bad;
     }
     std::set<std::string, std::less<>> names;
-    size_t lineNumber = 0;
-    for (std::vector<std::string>& fields : SplitCsv(text)) {
-        ++lineNumber;
+    size_t faulty = 0;
+    std::vector<CsvTable::Row> rows = CsvTable::Split(text, "countries", &faulty);
+    bad += faulty;
+    for (CsvTable::Row& row : rows) {
         auto skip = [&](const char* why) {
-            LOG_WARN("countries: line {} left out: {}", lineNumber, why);
+            LOG_WARN("countries: line {} left out: {}", row.line, why);
             ++bad;
         };
+        std::vector<std::string> fields;
+        for (size_t k = 0; k < row.cells.size() && k < MAX_FIELDS; ++k) fields.push_back(row.cells[k].value_or(""));
         if (out.size() >= MAX_COUNTRIES) {
             skip("more countries than the list holds");
             break;
         }
-        if (fields.size() > MAX_FIELDS) fields.resize(MAX_FIELDS);
         if (fields.size() < 2) {
             skip("no country code");
             continue;

@@ -1,14 +1,14 @@
 #pragma once
-// The country table: a CSV text of LF-separated lines, fields separated by
-// commas, a field optionally in double quotes (a doubled quote inside stands
-// for one; commas allowed), trimmed at both ends first. Every line, the
-// first included, is a country: column 0 the name shown to the player,
+// The country table: a CSV text in the game's CSV form (CsvTable, the same
+// split as the translation table's, without its placeholders). Every line,
+// the first included, is a country: column 0 the name shown to the player,
 // column 1 its ISO 3166 code in any case, column 2 (optional) its Brazilian
 // Portuguese name; further columns are ignored.
 //
 // The file comes from outside the program, so it is held to MAX_BYTES and
 // every line to MAX_FIELDS fields; a line without a two- or three-letter
-// code, a repeated name, a field over MAX_FIELD_BYTES or a line beyond
+// code, a repeated name, a field over MAX_FIELD_BYTES, a line the CSV form
+// leaves out (empty, over CsvTable::MAX_LINE_BYTES) or a line beyond
 // MAX_COUNTRIES is left out with a log line and the rest still load.
 //
 // A component (reachable as `instance`; the latest created one is the
@@ -45,8 +45,6 @@ public:
     std::vector<std::pair<std::string, std::string>> countryNameToCode;  // name -> code, table order
     std::vector<Country> countries;                                            // the same rows, whole
 
-    // The table's text split into fields, line by line, as the CSV form above reads it (no limits applied).
-    static std::vector<std::vector<std::string>> SplitCsv(std::string_view text);
     // The countries of a table text, with the limits and checks above; `problems` counts the lines left out.
     static std::vector<Country> Parse(std::string_view text, size_t* problems = nullptr);
 

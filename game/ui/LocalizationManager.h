@@ -3,9 +3,9 @@
 // its design-time wording (mostly English), in the current language.
 //
 // The table is a CSV text with the columns key, pt_br, en_us, one entry a
-// line (a header line is one more entry). Fields are split by one regular
-// expression (FIELD_PATTERN, run through PCRE2 with duplicate names and
-// explicit capture), which gives the table its quirks:
+// line (a header line is one more entry). Fields are split by the game's
+// CSV form (CsvTable: one regular expression through PCRE2), which gives
+// the table its quirks:
 //   - a quoted field keeps commas, and "" inside stands for one quote;
 //   - key,,text gives an empty Portuguese text;
 //   - a trailing empty field at the end of a line yields no field, and a CR
@@ -31,14 +31,13 @@
 
 #include "engine/core/Signal.h"
 #include "engine/scene/Singleton.h"
+#include "game/ui/CsvTable.h"
 
 class LocalizationManager : public Singleton<LocalizationManager> {
 public:
     using Dictionary = std::unordered_map<std::string, std::string>;
 
     static constexpr const char* PATH = "Assets/Dictionary.txt";              // the design-time path (informative)
-    static constexpr const char* FIELD_PATTERN =
-        R"re((((?<x>(?=[,\r\n]+))|"(?<x>([^"]|"")+)"|(?<x>[^,\r\n]+)),?))re";    // one field per match: capture x
     static constexpr const char* diamondAssetPlaceHolder = "DIAMOND_ASSET";
     static constexpr const char* starAssetPlaceHolder = "STAR_ASSET";
     static constexpr const char* candyAssetPlaceHolder = "CANDY_ASSET";
@@ -46,13 +45,9 @@ public:
     static constexpr const char* STAR_ASSET = R"(<sprite=""StarAsset"" index=0>)";
     static constexpr const char* CANDY_ASSET = R"(<sprite=""CandyAsset"" index=0>)";
     static constexpr std::size_t MAX_TABLE_BYTES = 1 << 20;  // the shipped table is a few kilobytes
-    static constexpr std::size_t MAX_LINE_BYTES = 4096;
+    static constexpr std::size_t MAX_LINE_BYTES = CsvTable::MAX_LINE_BYTES;
 
-    // One line of the table after the split; a missing cell is nullopt.
-    struct Row {
-        int line = 0;                                   // 1-based, in the trimmed text
-        std::vector<std::optional<std::string>> cells;  // every field of the line, quotes unescaped
-    };
+    using Row = CsvTable::Row;                          // one line: its number and its cells (nullopt: missing)
     // Splits a table exactly as the manager loads it (placeholders, trim,
     // split, unescape); faults are logged and the faulty part left out.
     // Pure: no instance needed (the fuzz harness and tests call it).
