@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     cli.add_option("--game", play.game, "which game to play: 0 FrozenMountain .. 9 TreasureHunt")->check(CLI::Range(0, 9))->capture_default_str();
     cli.add_option("--tier", play.betId, "bet tier: 0 low, 1 medium, 2 high")->check(CLI::Range(0, 2))->capture_default_str();
     cli.add_option("--seed", play.seed, "seed the cards (0: a fresh seed each run)")->capture_default_str();
+    std::string screen;
+    cli.add_option("--screen", screen, "open this screen once the game screen shows (ProfileScreen, EditProfileScreen, ...)");
     std::string cloudUrl;
     bool noAccount = false;
     cli.add_option("--cloud", cloudUrl, "a scratch-cloud to keep the account on, http://host:port (default: the embedded cloud in the data folder)");
@@ -47,8 +49,10 @@ int main(int argc, char** argv) {
     o.app.drawArt = [&o](Assets& assets, float density) { return ArtCache::Draw(assets, density, o.dataDir); };
     AudioClips::Get().SetGenerator(Synth::Make);
     o.showGame = [&](App& app) {
-        if (noAccount) return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir);
-        return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl}, o.assetsDir);
+        if (noAccount)
+            return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir) &&
+                   (screen.empty() || StandaloneGame::OpenScreen(screen));
+        return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl, screen}, o.assetsDir);
     };
     return RunScratch(o);
 }

@@ -51,6 +51,7 @@ public:
         status = nullptr;
         LOG_INFO("start: {} at tier {}, {} coins, level {}", dao.cards[static_cast<size_t>(dao.gameidselected)].name,
                  dao.betId, dao.coins, dao.level);
+        if (!options.screen.empty()) StandaloneGame::OpenScreen(options.screen);
     }
 
     void DebugText(const std::string& msg) override {

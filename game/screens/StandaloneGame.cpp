@@ -83,4 +83,14 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
     return true;
 }
 
+bool OpenScreen(const std::string& name) {
+    ScreenTransitionManager* nav = ScreenTransitionManager::instance;
+    if (nav && nav->OpenByName(name)) return true;
+    std::string names;
+    if (nav)
+        for (const std::string& n : nav->ScreenNames()) names += (names.empty() ? "" : ", ") + n;
+    LOG_ERROR("game: there is no screen \"{}\"; the screens are: {}", name, names);
+    return false;
+}
+
 }  // namespace StandaloneGame

@@ -23,6 +23,10 @@ std::string AssetsDir();          // $SCRATCH_ASSETS, else the source tree's ass
 // player may play; seeds the cards. False (logged) when the game or tier
 // does not exist.
 bool SelectPlay(DAO& dao, const Options& options);
+// Opens the registered screen `name` through the navigation, as a player
+// would reach it from the screen shown; false (logged with the names there
+// are) when no screen has that name. Call once the home is set.
+bool OpenScreen(const std::string& name);
 // Makes the player state and the event hub (under the scene root) unless
 // they exist, loads the configuration and shows the game screen under
 // `canvas`. False (logged) when a file is missing or malformed, or the game

@@ -4,9 +4,16 @@
 #include "engine/scene/Object.h"
 #include "engine/widgets/Dropdown.h"
 #include "game/core/DAO.h"
+#include "game/core/EventManager.h"
 #include "game/ui/CountryCodeFlagParser.h"
+#include "game/ui/LocalizationManager.h"
 
-void CountriesDropdown::OnCreate() { PopulateDropdown(); }
+void CountriesDropdown::OnCreate() {
+    PopulateDropdown();
+    if (EventManager* hub = EventManager::instance) subs.Add(hub->OnLanguageSelected, this, &CountriesDropdown::PopulateDropdown);
+}
+
+void CountriesDropdown::OnDestroy() { subs.Clear(); }
 
 void CountriesDropdown::PopulateDropdown() {
     if (!dropdown) dropdown = GetComponent<Dropdown>();
@@ -19,7 +26,7 @@ void CountriesDropdown::PopulateDropdown() {
     if (!parser) LOG_WARN("countries: no country table was read before the list; it offers only \"{}\"", SELECT_COUNTRY);
     const int chosen = dropdown->Value();
     dropdown->ClearOptions();
-    dropdown->AddOptions({{SELECT_COUNTRY, ""}});
+    dropdown->AddOptions({{Localized(SELECT_COUNTRY), ""}});
     const DAO* dao = DAO::instance;
     const bool portuguese = dao && dao->language == "pt_br";
     const std::string atlas = dao ? dao->flagsAtlas : "flagsAtlas";

@@ -11,6 +11,7 @@
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
 #include "game/core/PlayerPictures.h"
+#include "game/ui/CountriesDropdown.h"
 #include "platform/analytics/Analytics.h"
 
 namespace {
@@ -114,7 +115,9 @@ void EditProfile::UpdateProfile() {
     if (playerCountryTxt) {
         const int index = playerCountryTxt->Value();
         playerCountryId = index;
-        playerCountry = index >= 0 && index < static_cast<int>(playerCountryTxt->options.size())
+        // Option 0 shows its key in the player's language; the profile keeps the key.
+        playerCountry = index == 0 ? std::string(CountriesDropdown::SELECT_COUNTRY)
+                        : index > 0 && index < static_cast<int>(playerCountryTxt->options.size())
                             ? playerCountryTxt->options[static_cast<size_t>(index)].text
                             : std::string();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
@@ -21,6 +22,12 @@ bool WantsInterstitial(const Object* next, const Object* current) {
     if (Named(next, "Lobby"))
         return current && std::find(TO_LOBBY.begin(), TO_LOBBY.end(), current->Name()) != TO_LOBBY.end();
     return Named(next, "Game") && Named(current, "BetChooseScreen");
+}
+
+bool Inside(const Object& o, const Object& ancestor) {
+    for (const Object* p = o.Parent(); p; p = p->Parent())
+        if (p == &ancestor) return true;
+    return false;
 }
 
 bool Known(const std::string& kind) {
@@ -173,6 +180,7 @@ void ScreenTransitionManager::CheckCloses() {
             intersticial = true;
             ResetBackHome();
         }
+        if (!pendingOpen.empty()) OpenByName(std::exchange(pendingOpen, std::string()));
     }
     if (intersticial) {
         ShowIntersticial();
@@ -238,6 +246,14 @@ std::vector<std::string> ScreenTransitionManager::ScreenNames() const {
 bool ScreenTransitionManager::OpenByName(const std::string& name) {
     for (const Registered& r : screens) {
         if (r.screen->Name() != name) continue;
+        // A pop-up of a hidden screen opens over that screen, once it is shown.
+        if (Object* parent = r.screen->Parent(); parent && !parent->IsActiveInHierarchy())
+            for (const Registered& holder : screens)
+                if (holder.screen != r.screen && Inside(*r.screen, *holder.screen)) {
+                    OpenByName(holder.screen->Name());
+                    if (istransition && nextscreen == holder.screen) pendingOpen = name;
+                    return true;
+                }
         if (r.kind.empty())
             r.screen->SetActive(true);
         else

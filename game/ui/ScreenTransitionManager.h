@@ -78,7 +78,9 @@ public:
     const std::vector<Registered>& Screens() const { return screens; }  // in registration order
     std::vector<std::string> ScreenNames() const;
     // Reaches the screen of that name from the current one with its kind (a
-    // kindless screen is just shown). False when no screen has that name.
+    // kindless screen is just shown); a pop-up inside a hidden registered
+    // screen opens once that screen has been reached. False when no screen
+    // has that name.
     bool OpenByName(const std::string& name);
 
     // The completion callbacks of the animations (public as the tweens call them).
@@ -95,5 +97,6 @@ private:
     std::vector<Object*> ownHistory;                     // used only without a player state
     Object* leaving = nullptr;                           // the screen the running transition hides
     std::vector<Registered> screens;
+    std::string pendingOpen;                             // OpenByName's pop-up, opened when its screen is reached
     InterstitialRequests* interstitials = nullptr;
 };

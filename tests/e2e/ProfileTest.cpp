@@ -14,8 +14,10 @@
 #include "game/core/GameFunctions.h"
 #include "game/core/LevelRules.h"
 #include "game/core/PlayerPictures.h"
+#include "game/screens/StandaloneGame.h"
 #include "game/ui/AvatarSelection.h"
 #include "game/ui/EditProfile.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "tests/e2e/Launch.h"
 
 using e2e::Launch;
@@ -27,13 +29,14 @@ void DrawArtOnce() {
     (void)drawn;
 }
 
-// Shows a screen of the canvas (as the top bar's link does) and runs a frame.
-Object* Open(Launch& launch, const std::string& path) {
-    Object* screen = launch.canvas->Find(path);
-    if (!screen) return nullptr;
-    screen->SetActive(true);
-    launch.scene->Step(1.0 / 60);
-    return screen;
+// Longer than every screen change, stepped by the manual clock.
+constexpr double TRANSITION = 0.6;
+
+// Opens a screen by name through the navigation (as --screen does) and lets the change end.
+Object* Open(Launch& launch, const std::string& name) {
+    if (!StandaloneGame::OpenScreen(name)) return nullptr;
+    launch.scene->Advance(TRANSITION, 1.0 / 60);
+    return launch.canvas->Find(name);
 }
 
 bool Press(Object* root, const std::string& path) {
@@ -41,6 +44,25 @@ bool Press(Object* root, const std::string& path) {
     Button* button = o ? o->GetComponent<Button>() : nullptr;
     return button && button->Press();
 }
+
+// Presses a button that changes the screen and lets the change end.
+bool Go(Launch& launch, Object* root, const std::string& path) {
+    if (!Press(root, path)) return false;
+    launch.scene->Advance(TRANSITION, 1.0 / 60);
+    return !ScreenTransitionManager::instance->istransition;
+}
+
+std::string Current() {
+    const Object* o = ScreenTransitionManager::instance->currentscreen;
+    return o ? o->Name() : "none";
+}
+
+std::vector<std::string> History() {
+    std::vector<std::string> names;
+    for (const Object* o : DAO::instance->previewscreen) names.push_back(o->Name());
+    return names;
+}
+using Names = std::vector<std::string>;
 
 int IndexOf(const Dropdown& list, const std::string& text) {
     for (size_t i = 0; i < list.options.size(); ++i)
@@ -67,14 +89,16 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
         EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerBorder), "Border_bronze1");
         EXPECT_EQ(ShownSprite(first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar/Picture"), "avatarAtlas/Avatar_01");
 
-        ASSERT_TRUE(Press(first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar"));  // the top bar's avatar opens the profile
-        first.scene->Step(1.0 / 60);
+        Object* game = first.canvas->Find("Game");
+        ASSERT_TRUE(Go(first, first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar"));  // the top bar's avatar opens the profile
         Object* profile = first.canvas->Find("ProfileScreen");
         ASSERT_TRUE(profile && profile->IsActiveInHierarchy());
-        ASSERT_TRUE(Press(profile, "BtnEdit"));
-        first.scene->Step(1.0 / 60);
+        EXPECT_FALSE(game->IsActiveSelf());
+        ASSERT_TRUE(Go(first, profile, "BtnEdit"));
         Object* form = first.canvas->Find("EditProfileScreen");
         ASSERT_TRUE(form && form->IsActiveInHierarchy());
+        EXPECT_FALSE(profile->IsActiveSelf());
+        EXPECT_EQ(History(), (Names{"Game", "ProfileScreen"}));
         auto* edit = form->GetComponent<EditProfile>();
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->playerNameTxt->GetText(), "Guest");
@@ -88,19 +112,22 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
         brazil = IndexOf(*edit->playerCountryTxt, "Brazil");
         ASSERT_GT(brazil, 0);
         edit->playerCountryTxt->SetValue(brazil);
-        ASSERT_TRUE(Press(form, "Form/BtnSave"));
-        first.scene->Step(1.0 / 60);
+        ASSERT_TRUE(Go(first, form, "Form/BtnSave"));
         EXPECT_EQ(DAO::instance->playerName, std::string("Ana Beatriz da Silva Souza").substr(0, EditProfile::NAME_LIMIT));
         EXPECT_EQ(DAO::instance->playerCountry, "Brazil");
-        EXPECT_TRUE(profile->IsActiveInHierarchy());  // saving goes back to the profile
+        // Saving goes back to the profile, whose back then leads to the game.
+        EXPECT_TRUE(profile->IsActiveInHierarchy());
+        EXPECT_FALSE(form->IsActiveSelf());
+        EXPECT_EQ(Current(), "ProfileScreen");
+        EXPECT_EQ(History(), (Names{"Game"}));
 
         // The avatar grid takes effect at once: one mark, everywhere the avatar shows.
-        ASSERT_TRUE(Press(profile, "BtnEdit"));
-        first.scene->Step(1.0 / 60);
-        ASSERT_TRUE(Press(form, "BtnAvatar"));
-        first.scene->Step(1.0 / 60);
+        ASSERT_TRUE(Go(first, profile, "BtnEdit"));
+        ASSERT_TRUE(Go(first, form, "BtnAvatar"));
         Object* popUp = form->Find("PopUps/AvatarPopUp");
         ASSERT_TRUE(popUp->IsActiveInHierarchy());
+        EXPECT_TRUE(form->IsActiveSelf());  // the pop-up opens over the form
+        EXPECT_EQ(History(), (Names{"Game", "ProfileScreen", "EditProfileScreen"}));
         auto* grid = popUp->GetComponent<AvatarSelection>();
         const std::vector<Object*>& cells = grid->avatares;
         ASSERT_GE(cells.size(), 12u);
@@ -113,7 +140,19 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
         EXPECT_EQ(ShownSprite(first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar/Picture"), "avatarAtlas/Avatar_05");
         EXPECT_EQ(ShownSprite(profile, "Avatar/Picture"), "avatarAtlas/Avatar_05");
         EXPECT_EQ(ShownSprite(form, "Avatar/Picture"), "avatarAtlas/Avatar_05");
-        first.scene->Advance(0.5);
+
+        // Closing the pop-up, then back twice: form, profile, game, and nothing left behind.
+        ASSERT_TRUE(Go(first, popUp, "BtnClose"));
+        EXPECT_FALSE(popUp->IsActiveSelf());
+        EXPECT_EQ(Current(), "EditProfileScreen");
+        ASSERT_TRUE(Go(first, form, "BtnBack"));
+        EXPECT_EQ(Current(), "ProfileScreen");
+        ASSERT_TRUE(Go(first, profile, "BtnBack"));
+        EXPECT_EQ(Current(), "Game");
+        EXPECT_TRUE(game->IsActiveSelf());
+        EXPECT_FALSE(profile->IsActiveSelf());
+        EXPECT_EQ(History(), Names{});
+        EXPECT_EQ(DAO::instance->isdpopupopened, 0);
     }
     {
         Launch second(data.Path());
@@ -126,7 +165,7 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
         EXPECT_EQ(dao.playerCountryId, brazil);
         EXPECT_EQ(PlayerPictures::PictureName(dao.playerAvatar), "Avatar_05");
         Object* form = Open(second, "EditProfileScreen");
-        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form && form->IsActiveInHierarchy());
         auto* edit = form->GetComponent<EditProfile>();
         EXPECT_EQ(edit->playerNameTxt->GetText(), "Ana Beatriz da Silva");
         EXPECT_EQ(edit->playerCountryTxt->Value(), brazil);

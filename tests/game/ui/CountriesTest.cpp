@@ -10,6 +10,8 @@
 #include "game/art/Art.h"
 #include "game/ui/CountriesDropdown.h"
 #include "game/ui/CountryCodeFlagParser.h"
+#include "game/ui/CsvTable.h"
+#include "game/ui/LocalizationManager.h"
 #include "tests/support/GameState.h"
 #include "tests/support/Wait.h"
 
@@ -33,6 +35,8 @@ TEST(CountryTableTest, ReadsTheCsvFormAndLeavesOutOnlyBrokenLines) {
         {"Brazil,br,Brasil,extra,columns", {{"Brazil", "br", "Brasil"}}, 0},
         {"NoCode\n,br\nBad,b1\nBrazil,br\nBrazil,pt\nOk,ok", {{"Brazil", "br", ""}, {"Ok", "ok", ""}}, 4},
         {longName + ",xx\nFine,fi", {{"Fine", "fi", ""}}, 1},
+        {"Long," + std::string(CsvTable::MAX_LINE_BYTES, 'x') + ",xx\nFine,fi", {{"Fine", "fi", ""}}, 1},
+        {"\"Open,xx\nA,aa\n\nB,bb", {{"\"Open", "xx", ""}, {"A", "aa", ""}, {"B", "bb", ""}}, 0},
         {"", {}, 0},
     };
     for (const Case& c : cases) {
@@ -96,10 +100,21 @@ TEST_F(CountryList, OffersSelectCountryThenEveryCountryWithItsFlag) {
     EXPECT_EQ(list->options[3], (DropdownOption{"Nowhere", "flagsAtlas/zz"}));
     EXPECT_EQ(Parser::instance->CodeOf("United States"), "us");
 
+}
+
+TEST_F(CountryList, ALanguageChangeRefillsTheListInThatLanguageKeepingTheChoice) {
+    Object* holder = scene.CreateObject("Localization");
+    holder->AddComponent<LocalizationManager>("Select Country,Escolha seu país,Select your country\n", "en_US");
+    Dropdown* list = Build("Brazil,BR,Brasil\nUnited States,us,Estados Unidos\nNowhere,zz\n");
+    EXPECT_EQ(list->options[0].text, "Select your country");
+    list->SetValue(2);
+
     state.State().language = "pt_br";
-    CountriesDropdown::instance->PopulateDropdown();
+    state.Hub().CallLanguageSelected();  // as the language screen does
+    EXPECT_EQ(list->options[0].text, "Escolha seu país");
     EXPECT_EQ(list->options[2].text, "Estados Unidos");
     EXPECT_EQ(list->options[3].text, "Nowhere");  // no Portuguese name: the shown one
+    EXPECT_EQ(list->Value(), 2);
 }
 
 TEST_F(CountryList, OpensScrollingAndClosesWithTheChoice) {

@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "game/cloud/AuthManager.h"
 #include "game/play/JackpotAnimation.h"
+#include "game/ui/CountriesDropdown.h"
 #include "game/ui/Localization.h"
 #include "game/ui/LocalizationManager.h"
 #include "tests/game/ui/LocalizationTestTable.h"
@@ -43,6 +44,7 @@ std::vector<std::string> CodeKeys() {
         "Hi there", "We are building the game ...", "Soon you can have fun :D...", "Play a game is good for humor ...",
         "I am very happy, do you see?", "Just a little moment ... I think", "aaaaand ...", "Increasing volume",
         "Let's goooo", "Bets: ", "BEGINNER", "HIGH LIMIT", "HIGH ROLLER", "Free Spin!", "Lucky Wheel!",
+        CountriesDropdown::SELECT_COUNTRY,
     };
     for (const std::string& level : JackpotAnimation{}.levels) keys.push_back(level);
     // Every literal handed to the lookup in the game's code.

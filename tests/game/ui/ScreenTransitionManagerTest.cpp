@@ -298,3 +298,27 @@ TEST_F(Navigation, AStoreButtonWhoseLinkLeadsNowhereLeavesTheHistoryAlone) {
 }
 
 }  // namespace
+
+TEST_F(Navigation, OpeningByNameReachesAScreenOrAPopUpInsideAHiddenOne) {
+    Object* avatars = At("EditProfileScreen")->AddChild("PopUps")->AddChild("AvatarPopUp");
+    avatars->SetActive(false);
+    nav->RegisterScreen(*At("ProfileScreen"), "INOUT");
+    nav->RegisterScreen(*At("EditProfileScreen"), "INOUT");
+    nav->RegisterScreen(*avatars, "POPUPIN");
+    EXPECT_FALSE(nav->OpenByName("NoSuchScreen"));
+
+    ASSERT_TRUE(nav->OpenByName("ProfileScreen"));
+    scene.Advance(1, 1.0 / 60);
+    EXPECT_EQ(Current(), "ProfileScreen");
+    EXPECT_FALSE(At("Lobby")->IsActive());
+
+    ASSERT_TRUE(nav->OpenByName("AvatarPopUp"));  // its screen first, then the pop-up over it
+    scene.Advance(1, 1.0 / 60);
+    EXPECT_EQ(Current(), "AvatarPopUp");
+    EXPECT_TRUE(avatars->IsActiveInHierarchy());
+    EXPECT_FALSE(At("ProfileScreen")->IsActive());
+    EXPECT_EQ(History(), (Names{"Lobby", "ProfileScreen", "EditProfileScreen"}));
+    Go("", "POPUPOUT");
+    EXPECT_EQ(Current(), "EditProfileScreen");
+    EXPECT_EQ(dao.State().isdpopupopened, 0);
+}
