@@ -11,6 +11,7 @@
 #include "game/screens/ArtCache.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/StandaloneGame.h"
+#include "game/ui/Terms.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Scratch cards: ten themed games in a portrait window"};
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
     cli.add_option("--game", play.game, "which game to play: 0 FrozenMountain .. 9 TreasureHunt")->check(CLI::Range(0, 9))->capture_default_str();
     cli.add_option("--tier", play.betId, "bet tier: 0 low, 1 medium, 2 high")->check(CLI::Range(0, 2))->capture_default_str();
     cli.add_option("--seed", play.seed, "seed the cards (0: a fresh seed each run)")->capture_default_str();
-    std::string screen;
-    cli.add_option("--screen", screen, "open this screen once the game screen shows (ProfileScreen, EditProfileScreen, ...)");
+    cli.add_option("--screen", play.screen, "open this screen once the game is up (an unknown name lists them)");
+    std::string studioUrl;
+    cli.add_option("--studio", studioUrl, "the studio's web server for the terms and privacy pages, http(s)://host[:port] (default: the --cloud server, else " + std::string(Terms::DEFAULT_STUDIO) + ")");
     std::string cloudUrl;
     bool noAccount = false;
     cli.add_option("--cloud", cloudUrl, "a scratch-cloud to keep the account on, http://host:port (default: the embedded cloud in the data folder)");
@@ -46,13 +48,13 @@ int main(int argc, char** argv) {
         o.app.width = std::stoi(m[1]);
         o.app.height = std::stoi(m[2]);
     }
+    if (!studioUrl.empty()) Terms::studio = studioUrl;
+    else if (!cloudUrl.empty()) Terms::studio = cloudUrl;  // scratch-cloud serves the studio's pages too
     o.app.drawArt = [&o](Assets& assets, float density) { return ArtCache::Draw(assets, density, o.dataDir); };
     AudioClips::Get().SetGenerator(Synth::Make);
     o.showGame = [&](App& app) {
-        if (noAccount)
-            return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir) &&
-                   (screen.empty() || StandaloneGame::OpenScreen(screen));
-        return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl, screen}, o.assetsDir);
+        if (noAccount) return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir);
+        return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl}, o.assetsDir);
     };
     return RunScratch(o);
 }

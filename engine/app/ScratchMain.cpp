@@ -44,5 +44,5 @@ int RunScratch(const ScratchOptions& o) {
     }
     const int rc = app.Run();
     LOG_INFO("app: {} frames run", app.FramesRun());
-    return rc;
+    return rc != 0 ? rc : Device::ExitCode();
 }

@@ -18,6 +18,7 @@ struct State {
     float density = 1;
     bool awake = false;
     bool quit = false;
+    int exitCode = 0;
     std::vector<std::string> opener{"xdg-open"};
     std::function<void(const std::string&)> handler;
     std::vector<pid_t> children;
@@ -108,7 +109,14 @@ void ReapChildren() {
     });
 }
 
-void Quit() { S().quit = true; }
+void Quit(int exitCode) {
+    S().quit = true;
+    if (exitCode != 0) S().exitCode = exitCode;
+}
+int ExitCode() { return S().exitCode; }
 bool QuitRequested() { return S().quit; }
-void ResetQuit() { S().quit = false; }
+void ResetQuit() {
+    S().quit = false;
+    S().exitCode = 0;
+}
 }  // namespace Device

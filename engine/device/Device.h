@@ -34,7 +34,8 @@ void SetUrlOpener(std::vector<std::string> command);  // tests: the program (and
 void SetUrlHandler(std::function<void(const std::string& url)> handler);
 void ReapChildren();                   // collects finished opener processes; the app calls it every frame
 
-void Quit();                           // the app leaves its loop after this frame
+void Quit(int exitCode = 0);           // the app leaves its loop after this frame; a non-zero code is what the program exits with
+int ExitCode();                        // the code the last Quit asked for (0 when none did)
 bool QuitRequested();
 void ResetQuit();                      // tests
 }  // namespace Device

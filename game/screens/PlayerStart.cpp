@@ -15,7 +15,6 @@
 #include "game/screens/Screens.h"
 #include "game/ui/Localization.h"
 #include "game/ui/LocalizationManager.h"
-#include "game/ui/ScreenTransitionManager.h"
 #include "platform/cloud/Cloud.h"
 #include "platform/gameservices/SandboxGameServices.h"
 
@@ -46,12 +45,11 @@ public:
         const Screens::Loaded loaded = Screens::LoadAll(*canvas, assetsDir + "/layout");
         for (const std::string& e : loaded.errors) LOG_ERROR("start: {}", e);
         if (!loaded.Ok() || loaded.screens.empty()) return Fail("the screens do not load");
-        ScreenTransitionManager::instance->SetHome(*loaded.screens.front());  // the game screen, until the lobby exists
+        StandaloneGame::ShowScreens(*loaded.screens.front(), options.play);
         if (status) status->Owner()->Destroy();
         status = nullptr;
         LOG_INFO("start: {} at tier {}, {} coins, level {}", dao.cards[static_cast<size_t>(dao.gameidselected)].name,
                  dao.betId, dao.coins, dao.level);
-        if (!options.screen.empty()) StandaloneGame::OpenScreen(options.screen);
     }
 
     void DebugText(const std::string& msg) override {

@@ -18,7 +18,6 @@ struct Options {
     StandaloneGame::Options play;  // which game and tier the screen opens on
     std::string dataDir;           // the user's data folder: embedded cloud, session, sign-in
     std::string cloudUrl;          // "" for the embedded cloud, else a scratch-cloud's http://host:port
-    std::string screen;            // a registered screen to open once the game screen shows; "" none
 };
 // Opens the cloud and starts sign-in under `canvas`; the game screen shows a
 // few frames later, once the record is read. False (logged) when the cloud

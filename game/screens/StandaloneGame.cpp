@@ -1,5 +1,6 @@
 #include "game/screens/StandaloneGame.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/Log.h"
@@ -44,6 +45,18 @@ bool SelectPlay(DAO& dao, const Options& options) {
     return true;
 }
 
+bool ShowScreens(Object& home, const Options& options) {
+    ScreenTransitionManager& navigation = *ScreenTransitionManager::instance;
+    navigation.SetHome(home);  // the game screen, until the lobby exists
+    if (options.screen.empty() || navigation.OpenByName(options.screen)) return true;
+    std::string names;
+    for (const std::string& name : navigation.ScreenNames()) names += "\n  " + name;
+    std::fprintf(stderr, "scratch: there is no screen named \"%s\"; the screens are:%s\n", options.screen.c_str(),
+                 names.c_str());
+    Device::Quit(2);
+    return false;
+}
+
 bool Start(Object& canvas, const Options& options, const std::string& assetsDir) {
     Scene& scene = canvas.GetScene();
     if (!EventManager::instance || !DAO::instance || !LocalizationManager::instance) {
@@ -78,19 +91,9 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
     const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");
     for (const std::string& e : loaded.errors) LOG_ERROR("game: {}", e);
     if (!loaded.Ok() || loaded.screens.empty()) return false;
-    ScreenTransitionManager::instance->SetHome(*loaded.screens.front());  // the game screen, until the lobby exists
+    if (!ShowScreens(*loaded.screens.front(), options)) return true;  // the app quits with the list printed
     LOG_INFO("game: {} at tier {}", dao.cards[static_cast<size_t>(dao.gameidselected)].name, dao.betId);
     return true;
-}
-
-bool OpenScreen(const std::string& name) {
-    ScreenTransitionManager* nav = ScreenTransitionManager::instance;
-    if (nav && nav->OpenByName(name)) return true;
-    std::string names;
-    if (nav)
-        for (const std::string& n : nav->ScreenNames()) names += (names.empty() ? "" : ", ") + n;
-    LOG_ERROR("game: there is no screen \"{}\"; the screens are: {}", name, names);
-    return false;
 }
 
 }  // namespace StandaloneGame

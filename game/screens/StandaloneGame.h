@@ -16,6 +16,7 @@ struct Options {
     int game = 0;                 // DAO.gameidselected: index in the catalogue
     int betId = 0;                // the tier: 0 low, 1 medium, 2 high
     uint64_t seed = 0;            // the cards' Random; 0: a fresh seed
+    std::string screen = {};      // a registered screen to open once the game screen is up ("" for none)
 };
 std::string AssetsDir();          // $SCRATCH_ASSETS, else the source tree's assets/
 // Selects the game and tier of `options` in the loaded player state when the
@@ -23,10 +24,10 @@ std::string AssetsDir();          // $SCRATCH_ASSETS, else the source tree's ass
 // player may play; seeds the cards. False (logged) when the game or tier
 // does not exist.
 bool SelectPlay(DAO& dao, const Options& options);
-// Opens the registered screen `name` through the navigation, as a player
-// would reach it from the screen shown; false (logged with the names there
-// are) when no screen has that name. Call once the home is set.
-bool OpenScreen(const std::string& name);
+// Makes `home` the navigation's home (shown), then opens `options.screen`
+// if one is named. An unknown name prints the registered names on stderr
+// and asks the app to quit with exit code 2. False then.
+bool ShowScreens(Object& home, const Options& options);
 // Makes the player state and the event hub (under the scene root) unless
 // they exist, loads the configuration and shows the game screen under
 // `canvas`. False (logged) when a file is missing or malformed, or the game

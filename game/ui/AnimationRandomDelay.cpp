@@ -2,7 +2,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
-#include "engine/time/Random.h"
+
+Random& AnimationRandomDelay::Draws() {
+    static Random draws(Random::FreshSeed());
+    return draws;
+}
 
 void AnimationRandomDelay::OnShow() {
     if (!anim) anim = GetComponent<Animator>();
@@ -20,7 +24,7 @@ Routine AnimationRandomDelay::WaitSeconds() {
             co_await NextFrame();
             continue;
         }
-        co_await Wait(Random::Shared().RandReal(MIN_WAIT, MAX_WAIT));
+        co_await Wait(Draws().RandReal(MIN_WAIT, MAX_WAIT));
         anim->SetBool(PARAMETER, true);
         co_await NextFrame();
     }

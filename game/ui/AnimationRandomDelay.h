@@ -10,6 +10,7 @@
 //     {"type": "AnimationRandomDelay"}
 #include "engine/anim/Animator.h"
 #include "engine/scene/Component.h"
+#include "engine/time/Random.h"
 
 class AnimationRandomDelay : public Component, public AnimationEventReceiver {
 public:
@@ -20,6 +21,10 @@ public:
     static constexpr const char* PARAMETER = "PlayAnim";
 
     Fresh<Animator*> anim{nullptr};                 // the element's animator, found when shown
+
+    // The waits' own generator: decoration never shifts the cards' draws
+    // (Random::Shared), so a seed replays the same cards. Tests reseed it.
+    static Random& Draws();
 
     void OnShow() override;                         // restarts the wait
     void EndAnimation();                            // the idle animation has played

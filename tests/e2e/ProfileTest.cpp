@@ -14,7 +14,6 @@
 #include "game/core/GameFunctions.h"
 #include "game/core/LevelRules.h"
 #include "game/core/PlayerPictures.h"
-#include "game/screens/StandaloneGame.h"
 #include "game/ui/AvatarSelection.h"
 #include "game/ui/EditProfile.h"
 #include "game/ui/ScreenTransitionManager.h"
@@ -34,7 +33,7 @@ constexpr double TRANSITION = 0.6;
 
 // Opens a screen by name through the navigation (as --screen does) and lets the change end.
 Object* Open(Launch& launch, const std::string& name) {
-    if (!StandaloneGame::OpenScreen(name)) return nullptr;
+    if (!ScreenTransitionManager::instance->OpenByName(name)) return nullptr;
     launch.scene->Advance(TRANSITION, 1.0 / 60);
     return launch.canvas->Find(name);
 }

@@ -92,7 +92,7 @@ struct Idle {
     }
     bool Playing() const { return animator->GetBool(AnimationRandomDelay::PARAMETER); }
     void Advance(double seconds) { scene.Advance(seconds, FRAME); }
-    static float NextDraw(uint64_t seed, int skip = 0) {  // what the shared generator will give
+    static float NextDraw(uint64_t seed, int skip = 0) {  // what the waits' generator will give
         Random r(seed);
         for (int i = 0; i < skip; ++i) r.RandReal(AnimationRandomDelay::MIN_WAIT, AnimationRandomDelay::MAX_WAIT);
         return r.RandReal(AnimationRandomDelay::MIN_WAIT, AnimationRandomDelay::MAX_WAIT);
@@ -100,7 +100,7 @@ struct Idle {
 };
 
 TEST(AnimationRandomDelay, PlaysAfterARandomWaitAndWaitsAgainAfterTheAnimation) {
-    Random::Shared().Seed(11);
+    AnimationRandomDelay::Draws().Seed(11);
     const float first = Idle::NextDraw(11), second = Idle::NextDraw(11, 1);
     Idle idle;
     idle.element->SetActive(true);
@@ -119,7 +119,7 @@ TEST(AnimationRandomDelay, PlaysAfterARandomWaitAndWaitsAgainAfterTheAnimation) 
 }
 
 TEST(AnimationRandomDelay, ShowingAgainStartsANewWait) {
-    Random::Shared().Seed(5);
+    AnimationRandomDelay::Draws().Seed(5);
     const float first = Idle::NextDraw(5), second = Idle::NextDraw(5, 1);
     Idle idle;
     idle.element->SetActive(true);
@@ -134,7 +134,7 @@ TEST(AnimationRandomDelay, ShowingAgainStartsANewWait) {
 }
 
 TEST(AnimationRandomDelay, ShownAgainWhilePlayingItWaitsForTheEnd) {
-    Random::Shared().Seed(5);
+    AnimationRandomDelay::Draws().Seed(5);
     Idle idle(/*keepStateOnHide=*/true);
     idle.element->SetActive(true);
     idle.Advance(21);
