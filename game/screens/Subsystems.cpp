@@ -1,5 +1,6 @@
 #include "game/screens/Subsystems.h"
 
+#include "game/daily/DailyComponents.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
 #include "game/screens/RewardScreens.h"
@@ -13,6 +14,7 @@ const std::vector<Subsystem>& Subsystems() {
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
         {"localization", &Localization::Register, {"language.json"}},
+        {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
     };
     return list;
 }

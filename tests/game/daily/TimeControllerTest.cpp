@@ -95,13 +95,14 @@ TEST(TimeController, AFetchThatFailsIsTriedAgainWithAGrowingPauseUntilItAnswers)
     EXPECT_NE(w.clock->WaitingText().find("Trying again in 1 s"), std::string::npos) << w.clock->WaitingText();
     EXPECT_EQ(w.clock->Now(), Date::Min());
 
-    w.scene.Advance(0.9);
+    // One frame each, so that an answer is never taken in the middle of a wait.
+    w.scene.Advance(0.9, 0.9);
     EXPECT_EQ(server.Requests(), 1) << "no retry before its pause";
-    w.scene.Advance(0.2);
+    w.scene.Advance(0.2, 0.2);
     ASSERT_TRUE(w.Attempted(2));
-    EXPECT_NEAR(w.clock->NextRetrySeconds(), 2.0, 1e-9) << "the pause doubles";
+    EXPECT_DOUBLE_EQ(w.clock->NextRetrySeconds(), 2.0) << "the pause doubles";
 
-    w.scene.Advance(2.0);
+    w.scene.Advance(2.0, 2.0);
     ASSERT_TRUE(w.Arrived());
     EXPECT_EQ(server.Requests(), 3);
     EXPECT_EQ(w.clock->currentTime, At(2027, 1, 2, 8, 5, 9));
@@ -119,7 +120,7 @@ TEST(TimeController, ThePauseStopsGrowingAtAMinute) {
     for (int attempt = 1; attempt <= 8; ++attempt) {
         ASSERT_TRUE(w.Attempted(attempt));
         pause = w.clock->NextRetrySeconds();
-        w.scene.Advance(pause + 0.05);
+        w.scene.Advance(pause + 0.05, pause + 0.05);   // one frame: the answer comes after it
     }
     EXPECT_DOUBLE_EQ(pause, 60.0);   // 1 2 4 8 16 32 60 60
 }
