@@ -63,6 +63,7 @@ void DailyQuestScreen::SetupDailyQuests() {
     row->SetActive(false);
     for (int i = 0; i < qtd; ++i) {
         Object* copy = row->Clone(list);
+        copy->rect.anchoredPosition.y = static_cast<float>(i) * (row->rect.sizeDelta.y + ROW_SPACING);
         copy->SetName("Quest" + std::to_string(i + 1));
         copy->SetActive(true);
         questsUi.push_back(copy);

@@ -38,6 +38,7 @@ public:
         bool isComplete = false;
     };
 
+    static constexpr float ROW_SPACING = 20;    // between the rows, stacked down from the template's place
     static std::array<DailyQuest, 5> Quests();  // the five of every day
     static double Counter(const DAO& dao, const std::string& progressType);  // the day's counter a quest follows
     static void ResetDay(DAO& dao);              // every daily counter and paid quest back to 0
