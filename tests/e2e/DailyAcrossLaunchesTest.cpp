@@ -1,0 +1,105 @@
+// The daily features on the embedded cloud across two launches from one
+// data folder: the first launch's login day opens the streak, the player
+// claims it, spins the free spin and collects the timed bonus; the second
+// launch finds every reward in the record, the day's prize claimed and the
+// day's free spin used.
+#include <gtest/gtest.h>
+
+#include "engine/scene/Scene.h"
+#include "engine/time/MainThread.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/RectMath.h"
+#include "game/cloud/Anonymous.h"
+#include "game/cloud/GoogleSignIn.h"
+#include "game/core/DAO.h"
+#include "game/daily/RouletteScreen.h"
+#include "game/daily/TimeController.h"
+#include "game/play/GameController.h"
+#include "game/screens/PlayerStart.h"
+#include "tests/support/Wait.h"
+
+namespace {
+const std::string ASSETS = std::string(SCRATCH_SOURCE_DIR) + "/assets";
+
+struct Launch {
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
+    Object* canvas = nullptr;
+
+    explicit Launch(const std::string& dataDir) {
+        Anonymous::Reset();
+        GoogleSignIn::Reset();
+        canvas = scene->CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        PlayerStart::Options options;
+        options.dataDir = dataDir;
+        options.play.seed = 11;
+        EXPECT_TRUE(PlayerStart::Begin(*canvas, options, ASSETS));
+    }
+    ~Launch() {
+        scene.reset();
+        MainThread::Drain();
+    }
+    // The game screen is up and the login day has run.
+    bool Ready() {
+        return WaitUntil([&] {
+            scene->Step(1.0 / 60);
+            return GameController::instance && GameController::instance->IsShown() && TimeController::instance &&
+                   TimeController::instance->Isgettime() && !DAO::instance->lastLogin.IsMin();
+        }, 60);
+    }
+    Object& At(const std::string& path) {
+        Object* o = canvas->Find("Daily/" + path);
+        if (!o) {
+            ADD_FAILURE() << "no Daily/" << path;
+            std::abort();
+        }
+        return *o;
+    }
+    bool Press(const std::string& path) {
+        Button* b = At(path).GetComponent<Button>();
+        return b && b->Press();
+    }
+};
+}  // namespace
+
+TEST(DailyAcrossLaunches, WhatTheDailyFeaturesPaidIsThereAfterARestart) {
+    TempFolder data;
+    double coins = 0, gems = 0;
+    {
+        Launch first(data.Path());
+        ASSERT_TRUE(first.Ready());
+        DAO& dao = *DAO::instance;
+        ASSERT_TRUE(first.At("DailyStreak").IsActive()) << "a new player's login day opens the streak";
+        ASSERT_TRUE(dao.hasFreeRouletteSpin);
+        first.scene->Advance(0.1);
+        ASSERT_TRUE(first.Press("DailyStreak/Panel/Claim"));
+        first.scene->Advance(2);
+        EXPECT_FALSE(first.At("DailyStreak").IsActive());
+
+        first.At("Roulette").SetActive(true);
+        first.scene->Advance(0.1);
+        ASSERT_TRUE(first.Press("Roulette/Panel/Spin"));
+        first.scene->Advance(5);
+        EXPECT_FALSE(dao.hasFreeRouletteSpin);
+
+        first.scene->Advance(300);
+        ASSERT_TRUE(first.Press("BtnDaily"));
+        first.scene->Advance(0.1);
+        ASSERT_TRUE(first.Press("Menu/Panel/Bonus"));
+        EXPECT_EQ(dao.bonusCoins, 1);
+        coins = dao.coins;
+        gems = dao.gems;
+        EXPECT_GE(coins, 150000 + 250000 + 15000);
+        first.scene->Advance(0.5);
+    }
+    {
+        Launch second(data.Path());
+        ASSERT_TRUE(second.Ready());
+        DAO& dao = *DAO::instance;
+        EXPECT_EQ(dao.coins, coins);
+        EXPECT_EQ(dao.gems, gems);
+        EXPECT_TRUE(dao.daysComplete[0]);
+        EXPECT_FALSE(second.At("DailyStreak").IsActive()) << "today's prize is claimed";
+        EXPECT_FALSE(dao.hasFreeRouletteSpin) << "today's free spin is used";
+    }
+}
