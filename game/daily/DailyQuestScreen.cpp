@@ -102,6 +102,8 @@ void DailyQuestScreen::QuestComplete(int questId) {
     if (q.rewardType == "coins") GameFunctions::AddCoins(q.rewardValue);
     else if (q.rewardType == "gems") GameFunctions::AddGems(q.rewardValue);
     Paint(questId);
+    // Heard again by the sync, which writes the paid flag (it may have heard this change before it was set).
+    Hub().CallUpdateQuests();
 }
 
 void DailyQuestScreen::Paint(int questId) {

@@ -3,9 +3,11 @@
 // player state. A quest is complete once its progress reaches its target;
 // it then pays its coins or gems once (through GameFunctions, so the top
 // bar counts up and the sync writes the balance) and shows its checkmark.
-// What has paid today is kept in the player state (dailyQuestsPaid), so a
-// screen built again never pays twice; ResetDay clears it with the
-// counters on the first login of a new trusted day.
+// What has paid today is kept in the player state (dailyQuestsPaid) and in
+// the player record ("daily-quests/0".."4"), so neither a screen built again
+// nor a second launch the same day pays twice; ResetDay clears it with the
+// counters on the first login of a new trusted day. The counters themselves
+// are not stored: a new launch counts the day's progress from 0.
 //
 // The counters grow during play: cards when scratching starts, wins, big
 // wins (a winning card whose prize icon earns a celebration) and coins won

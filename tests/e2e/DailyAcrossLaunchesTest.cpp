@@ -81,6 +81,7 @@ TEST(DailyAcrossLaunches, WhatTheDailyFeaturesPaidIsThereAfterARestart) {
         ASSERT_TRUE(first.Press("Roulette/Panel/Spin"));
         first.scene->Advance(5);
         EXPECT_FALSE(dao.hasFreeRouletteSpin);
+        EXPECT_TRUE(dao.dailyQuestsPaid[4]) << "the spin quest paid";
 
         first.scene->Advance(300);
         ASSERT_TRUE(first.Press("BtnDaily"));
@@ -101,5 +102,15 @@ TEST(DailyAcrossLaunches, WhatTheDailyFeaturesPaidIsThereAfterARestart) {
         EXPECT_TRUE(dao.daysComplete[0]);
         EXPECT_FALSE(second.At("DailyStreak").IsActive()) << "today's prize is claimed";
         EXPECT_FALSE(dao.hasFreeRouletteSpin) << "today's free spin is used";
+        EXPECT_TRUE(dao.dailyQuestsPaid[4]) << "the day's paid quests are kept";
+        dao.gems = 100;
+        second.At("Roulette").SetActive(true);
+        second.scene->Advance(0.1);
+        const double before = dao.coins;
+        ASSERT_TRUE(second.Press("Roulette/Panel/Spin"));
+        auto& wheel = *second.At("Roulette").GetComponent<RouletteScreen>();
+        const double prize = wheel.prizeType == RouletteScreen::PRIZE_COINS ? wheel.prizeValue : 0;
+        second.scene->Advance(5);
+        EXPECT_EQ(dao.coins, before + prize) << "a second spin the same day pays no quest";
     }
 }
