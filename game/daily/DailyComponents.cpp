@@ -6,6 +6,7 @@
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "game/daily/DailyQuestScreen.h"
 #include "game/daily/DailyStreak.h"
 #include "game/daily/MoneyBonus.h"
@@ -40,6 +41,9 @@ void Wire(Object& root) {
     onPress("Menu/Panel/Close", [menu] {
         if (menu) menu->SetActive(false);
     });
+    // Each screen can be opened by name; they show and hide on their own.
+    for (const char* screen : {"Menu", "DailyStreak", "Roulette", "DailyQuests"})
+        if (Object* s = root.Find(screen)) ScreenTransitionManager::Register(*s, "");
     onPress("Menu/Panel/Streak", open("DailyStreak"));
     onPress("Menu/Panel/Wheel", open("Roulette"));
     onPress("Menu/Panel/Quests", open("DailyQuests"));

@@ -10,6 +10,7 @@
 #include "game/core/FormatNumber.h"
 #include "game/core/GameFunctions.h"
 #include "game/core/GameState.h"
+#include "game/ui/LocalizationManager.h"
 
 std::array<DailyQuestScreen::DailyQuest, 5> DailyQuestScreen::Quests() {
     return {{
@@ -43,7 +44,10 @@ void DailyQuestScreen::OnCreate() {
     SetupDailyQuests();
     if (Object* close = Find("Panel/Close"))
         if (auto* b = close->GetComponent<Button>()) subs.Add(b->onClick, this, [this] { Owner()->SetActive(false); });
-    if (EventManager* hub = EventManager::instance) subs.Add(hub->OnUpdateQuests, this, &DailyQuestScreen::UpdateProgress);
+    if (EventManager* hub = EventManager::instance) {
+        subs.Add(hub->OnUpdateQuests, this, &DailyQuestScreen::UpdateProgress);
+        subs.Add(hub->OnLanguageSelected, this, &DailyQuestScreen::UpdateProgress);   // the descriptions anew
+    }
     UpdateProgress();
 }
 
@@ -114,7 +118,7 @@ void DailyQuestScreen::Paint(int questId) {
         if (Object* o = row->Find(path))
             if (auto* t = o->GetComponent<Text>()) t->SetText(text);
     };
-    set("Description", q.description);
+    set("Description", Localized(q.description));
     const double shown = std::min(q.currentProgress, q.maxProgress);
     set("Progress", q.progressType == "coins" ? FormatNumber::ToKMB(shown) + " / " + FormatNumber::ToKMB(q.maxProgress)
                                               : FormatNumber::Grouped(shown) + " / " + FormatNumber::Grouped(q.maxProgress));

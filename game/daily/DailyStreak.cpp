@@ -12,6 +12,7 @@
 #include "game/core/GameFunctions.h"
 #include "game/core/GameState.h"
 #include "game/daily/TimeController.h"
+#include "game/ui/LocalizationManager.h"
 
 bool DailyStreak::VerifyStreak(const Date& lastLogin, const Date& currentTime) {
     return lastLogin.DateOnly() >= currentTime.AddDays(-1).DateOnly();
@@ -102,9 +103,9 @@ void DailyStreak::OnFrame(float) {
     if (!waitingTxt) return;
     const TimeController* clock = TimeController::instance;
     std::string line;
-    if (!clock) line = "The daily streak needs the server's time";
+    if (!clock) line = Localized("The daily streak needs the server's time");
     else if (!clock->Isgettime()) line = clock->WaitingText();
-    else if (!can && !closing) line = "Today's prize is claimed. Come back tomorrow!";
+    else if (!can && !closing) line = Localized("Today's prize is claimed. Come back tomorrow!");
     if (waitingTxt->GetText() != line) waitingTxt->SetText(line);
 }
 

@@ -12,6 +12,7 @@
 #include "game/core/FormatNumber.h"
 #include "game/core/GameFunctions.h"
 #include "game/core/GameState.h"
+#include "game/ui/LocalizationManager.h"
 #include "platform/analytics/Analytics.h"
 
 namespace {
@@ -50,6 +51,10 @@ void MoneyBonus::OnCreate() {
         btn->SetInteractable(false);
         subs.Add(btn->onClick, this, &MoneyBonus::AddCoins);
     }
+    if (EventManager* hub = EventManager::instance)
+        subs.Add(hub->OnLanguageSelected, this, [this] {
+            if (!onCooldown && timerTxt) timerTxt->SetText(Localized("Avaliable!"));
+        });
     onCooldown = true;
     timeRemaining = FIRST_WAIT;
     DisplayTime(std::nextafter(static_cast<float>(timeRemaining), 0.0f));   // as the first frame will show it: 05:00
@@ -81,7 +86,7 @@ void MoneyBonus::OnFrame(float dt) {
     if (btn) btn->SetInteractable(true);
     if (timerTxt) {
         timerTxt->color = AVAILABLE;
-        timerTxt->SetText("Avaliable!");
+        timerTxt->SetText(Localized("Avaliable!"));
     }
 }
 

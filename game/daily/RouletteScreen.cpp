@@ -14,6 +14,7 @@
 #include "game/core/GameFunctions.h"
 #include "game/core/GameState.h"
 #include "game/daily/TimeController.h"
+#include "game/ui/LocalizationManager.h"
 #include "platform/analytics/Analytics.h"
 
 namespace {
@@ -87,6 +88,7 @@ void RouletteScreen::OnCreate() {
     if (EventManager* hub = EventManager::instance) {
         subs.Add(hub->OnAddCoins, this, &RouletteScreen::UpdateCoins);
         subs.Add(hub->OnAddGems, this, &RouletteScreen::UpdateGems);
+        subs.Add(hub->OnLanguageSelected, this, &RouletteScreen::SetupSpinButton);
     }
 }
 
@@ -108,7 +110,7 @@ void RouletteScreen::Init() {
 void RouletteScreen::SetupSpinButton() {
     const bool free = State().hasFreeRouletteSpin;
     if (btnIcon) btnIcon->SetActive(!free);
-    if (btnText) btnText->SetText(free ? "Spin" : std::to_string(spinCost));
+    if (btnText) btnText->SetText(free ? Localized("Spin") : std::to_string(spinCost));
 }
 
 void RouletteScreen::SetupRouletteItems() {
@@ -255,7 +257,7 @@ void RouletteScreen::OnFrame(float) {
     if (waitingTxt) {
         const TimeController* clock = TimeController::instance;
         std::string line;
-        if (clock && !clock->Isgettime()) line = "Free spin: " + clock->WaitingText();
+        if (clock && !clock->Isgettime()) line = Localized("Free spin: ") + clock->WaitingText();
         if (waitingTxt->GetText() != line) waitingTxt->SetText(line);
     }
 }
@@ -287,7 +289,7 @@ void BtnRoulette::Init() {
             if (auto* image = o->GetComponent<Image>()) image->sprite = std::string("uiAtlas/") + name;
     };
     if (open) {
-        if (rouletteTxt) rouletteTxt->SetText(State().hasFreeRouletteSpin ? "Free Spin!" : "Lucky Wheel!");
+        if (rouletteTxt) rouletteTxt->SetText(Localized(State().hasFreeRouletteSpin ? "Free Spin!" : "Lucky Wheel!"));
         sprite(btnBackground, "Button_Green");
         sprite(btnIcon, "Star");
         if (btnIcon)

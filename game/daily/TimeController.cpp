@@ -11,6 +11,7 @@
 #include "game/daily/DailyQuestScreen.h"
 #include "game/daily/DailyStreak.h"
 #include "game/daily/ServerTime.h"
+#include "game/ui/LocalizationManager.h"
 #include "platform/cloud/StudioSite.h"
 
 void TimeController::Connect(std::shared_ptr<StudioSite> studio) { site = std::move(studio); }
@@ -88,10 +89,12 @@ Date TimeController::Now() const {
 
 std::string TimeController::WaitingText() const {
     if (getime) return "";
-    if (lastFailure.empty()) return "Waiting for the server's time...";
+    if (lastFailure.empty()) return Localized("Waiting for the server's time...");
     const int seconds = static_cast<int>(std::ceil(NextRetrySeconds()));
-    if (seconds <= 0) return "No answer from the server yet. Trying again...";
-    return "No answer from the server yet. Trying again in " + std::to_string(seconds) + " s";
+    if (seconds <= 0) return Localized("No answer from the server yet. Trying again...");
+    std::string line = Localized("No answer from the server yet. Trying again in {0} s");
+    if (auto at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, std::to_string(seconds));
+    return line;
 }
 
 void TimeController::SetupLoginTime() {

@@ -13,8 +13,8 @@ const std::vector<Subsystem>& Subsystems() {
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
-        {"localization", &Localization::Register, {"language.json"}},
         {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
+        {"localization", &Localization::Register, {"language.json"}},
     };
     return list;
 }
