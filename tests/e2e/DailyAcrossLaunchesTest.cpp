@@ -16,36 +16,18 @@
 #include "game/daily/TimeController.h"
 #include "game/play/GameController.h"
 #include "game/screens/PlayerStart.h"
+#include "tests/e2e/Launch.h"
 #include "tests/support/Wait.h"
 
 namespace {
-const std::string ASSETS = std::string(SCRATCH_SOURCE_DIR) + "/assets";
-
-struct Launch {
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
-    Object* canvas = nullptr;
-
-    explicit Launch(const std::string& dataDir) {
-        Anonymous::Reset();
-        GoogleSignIn::Reset();
-        canvas = scene->CreateObject("Canvas");
-        canvas->AddComponent<Canvas>();
-        PlayerStart::Options options;
-        options.dataDir = dataDir;
-        options.play.seed = 11;
-        EXPECT_TRUE(PlayerStart::Begin(*canvas, options, ASSETS));
-    }
-    ~Launch() {
-        scene.reset();
-        MainThread::Drain();
-    }
+// A launch with the daily layout at hand.
+struct DailyLaunch : Launch {
+    using Launch::Launch;
     // The game screen is up and the login day has run.
     bool Ready() {
-        return WaitUntil([&] {
-            scene->Step(1.0 / 60);
-            return GameController::instance && GameController::instance->IsShown() && TimeController::instance &&
-                   TimeController::instance->Isgettime() && !DAO::instance->lastLogin.IsMin();
-        }, 60);
+        return GameShown([] {
+            return TimeController::instance && TimeController::instance->Isgettime() && !DAO::instance->lastLogin.IsMin();
+        });
     }
     Object& At(const std::string& path) {
         Object* o = canvas->Find("Daily/" + path);
@@ -66,7 +48,7 @@ TEST(DailyAcrossLaunches, WhatTheDailyFeaturesPaidIsThereAfterARestart) {
     TempFolder data;
     double coins = 0, gems = 0;
     {
-        Launch first(data.Path());
+        DailyLaunch first(data.Path());
         ASSERT_TRUE(first.Ready());
         DAO& dao = *DAO::instance;
         ASSERT_TRUE(first.At("DailyStreak").IsActive()) << "a new player's login day opens the streak";
@@ -94,7 +76,7 @@ TEST(DailyAcrossLaunches, WhatTheDailyFeaturesPaidIsThereAfterARestart) {
         first.scene->Advance(0.5);
     }
     {
-        Launch second(data.Path());
+        DailyLaunch second(data.Path());
         ASSERT_TRUE(second.Ready());
         DAO& dao = *DAO::instance;
         EXPECT_EQ(dao.coins, coins);
