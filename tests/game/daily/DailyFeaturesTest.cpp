@@ -261,6 +261,7 @@ TEST(MoneyBonus, OpensAfterFiveMinutesAndAgainFifteenAfterEachCollection) {
     EXPECT_EQ(d.TextOf(timer), "00:01");
     d.G().Advance(0.6);
     EXPECT_EQ(d.TextOf(timer), "Avaliable!");
+    EXPECT_EQ(Of<Text>(d, timer).color, (Color{53 / 255.f, 229 / 255.f, 59 / 255.f, 1}));
     EXPECT_TRUE(Interactable(d, "Menu/Panel/Bonus"));
 
     d.Dao().level = 70;   // a level-up in the run does not change the amount
@@ -273,6 +274,7 @@ TEST(MoneyBonus, OpensAfterFiveMinutesAndAgainFifteenAfterEachCollection) {
     EXPECT_EQ(coinEvents, 1);
     EXPECT_EQ(d.Dao().bonusCoins, 1);
     EXPECT_EQ(d.TextOf(timer), "15:00");
+    EXPECT_EQ(Of<Text>(d, timer).color, Color::White());
     EXPECT_FALSE(Interactable(d, "Menu/Panel/Bonus"));
     d.Press("Menu/Panel/Bonus");
     EXPECT_EQ(coinEvents, 1);
