@@ -1,5 +1,6 @@
 #include "game/screens/Subsystems.h"
 
+#include "game/daily/DailyComponents.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
 #include "game/screens/RewardScreens.h"
@@ -12,6 +13,7 @@ const std::vector<Subsystem>& Subsystems() {
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
+        {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
         {"localization", &Localization::Register, {"language.json"}},
     };
     return list;

@@ -20,39 +20,8 @@
 #include "game/screens/PlayerStart.h"
 #include "game/ui/LanguageScreen.h"
 #include "game/ui/LocalizationManager.h"
+#include "tests/e2e/Launch.h"
 #include "tests/support/Wait.h"
-
-namespace {
-const std::string ASSETS = std::string(SCRATCH_SOURCE_DIR) + "/assets";
-
-// One launch of the client on a data folder, without a window.
-struct Launch {
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
-    Object* canvas = nullptr;
-
-    explicit Launch(const std::string& dataDir) {
-        Anonymous::Reset();
-        GoogleSignIn::Reset();
-        canvas = scene->CreateObject("Canvas");
-        canvas->AddComponent<Canvas>();
-        PlayerStart::Options options;
-        options.dataDir = dataDir;
-        options.play.seed = 11;
-        started = PlayerStart::Begin(*canvas, options, ASSETS);
-    }
-    ~Launch() {
-        scene.reset();  // the account goes, and the cloud applies what it still holds
-        MainThread::Drain();
-    }
-    bool GameShown() {
-        return WaitUntil([&] {
-            scene->Step(1.0 / 60);
-            return GameController::instance && GameController::instance->IsShown() && !canvas->Find("Loading");
-        }, 60);
-    }
-    bool started = false;
-};
-}  // namespace
 
 TEST(PlayerStartTest, ANewPlayerKeepsWhatChangedAcrossLaunches) {
     TempFolder data;

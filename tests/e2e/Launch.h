@@ -1,0 +1,51 @@
+#pragma once
+// One launch of the client on a data folder, without a window: the real
+// start with an account on the embedded cloud, on a manual clock. Leaving
+// the scope closes the launch as quitting does (the cloud applies what it
+// still holds).
+#include <memory>
+#include <string>
+
+#include "engine/scene/Scene.h"
+#include "engine/time/MainThread.h"
+#include "engine/widgets/RectMath.h"
+#include "game/cloud/Anonymous.h"
+#include "game/cloud/GoogleSignIn.h"
+#include "game/play/GameController.h"
+#include "game/screens/PlayerStart.h"
+#include "tests/support/Wait.h"
+
+struct Launch {
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
+    Object* canvas = nullptr;
+    bool started = false;
+
+    explicit Launch(const std::string& dataDir) {
+        Anonymous::Reset();
+        GoogleSignIn::Reset();
+        canvas = scene->CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        PlayerStart::Options options;
+        options.dataDir = dataDir;
+        options.play.seed = 11;
+        started = PlayerStart::Begin(*canvas, options, std::string(SCRATCH_SOURCE_DIR) + "/assets");
+    }
+    ~Launch() {
+        scene.reset();
+        MainThread::Drain();
+    }
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+
+    // Frames until `also` holds with the game screen shown; false after a minute.
+    template <class F>
+    bool GameShown(F also) {
+        return WaitUntil([&] {
+            scene->Step(1.0 / 60);
+            return GameController::instance && GameController::instance->IsShown() && !canvas->Find("Loading") && also();
+        }, 60);
+    }
+    bool GameShown() {
+        return GameShown([] { return true; });
+    }
+};
