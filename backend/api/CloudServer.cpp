@@ -283,6 +283,11 @@ void CloudServer::Routes() {
         });
     }
 
+    // For a load balancer's health checks: answered by the event loop
+    // alone, so it shows the server takes requests. The database is left
+    // out: every copy shares it, and a copy that cannot reach it answers
+    // 503 itself, which clients retry.
+    http->Exact("GET", "/v1/health", Runs::OnLoop, [](Request&, Reply reply) { reply(Json(200, {{"ok", true}})); });
     http->Exact("GET", std::string(TIME_PATH), Runs::OnLoop, [](Request&, Reply reply) {
         reply({200, "text/plain", StudioWeb::TimeText(std::chrono::system_clock::now())});
     });
