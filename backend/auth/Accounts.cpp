@@ -135,8 +135,9 @@ AuthResult<bool> Accounts::NonceUsed(const GameServicesIdentity& identity) {
 
 void Accounts::PruneNonces() {
     // Every code that expired before this minute is refused by its expiry,
-    // so its record may go.
-    const int64_t minute = clock() / 60;
+    // so its record may go; a minute more is kept for servers whose clocks
+    // run a little behind this one's.
+    const int64_t minute = clock() / 60 - 1;
     std::unique_lock lock(pruneMutex, std::try_to_lock);
     if (!lock.owns_lock() || (prunedBefore && *prunedBefore >= minute)) return;
     std::vector<Write> removes;

@@ -142,7 +142,7 @@ TEST_P(SharedGuardsTest, UsedCodesAreForgottenOnceTheyExpire) {
 
     // A server started later finds the minutes left over; one that keeps
     // running removes each minute as it passes.
-    now += backend::GAMESERVICES_CODE_SECONDS + 60;
+    now += backend::GAMESERVICES_CODE_SECONDS + 120;
     const std::string late = provider.Issue("ivo@play", "Ivo");
     ASSERT_TRUE(first->SignInWithCredential(late));
     held = store->Read("_accounts/nonces");
@@ -150,7 +150,7 @@ TEST_P(SharedGuardsTest, UsedCodesAreForgottenOnceTheyExpire) {
     ASSERT_EQ(held->size(), 1u) << held->dump();
     EXPECT_EQ(held->begin().key(), std::to_string((now + backend::GAMESERVICES_CODE_SECONDS) / 60));
 
-    now += backend::GAMESERVICES_CODE_SECONDS + 60;
+    now += backend::GAMESERVICES_CODE_SECONDS + 120;
     ASSERT_TRUE(first->SignInWithCredential(provider.Issue("ivo@play", "Ivo")));
     held = store->Read("_accounts/nonces");
     ASSERT_TRUE(held);
