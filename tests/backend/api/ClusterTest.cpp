@@ -95,7 +95,7 @@ public:
             << "GAMESERVICES_KEY_FILE=" << folder / "provider-key" << "\n"
             << "COPIES=" << COPIES << "\nCOPY_HOST=127.0.0.1\nCOPY_FIRST_PORT=" << copyPorts[0] << "\nCOPY_ADDRESSES=\n"
             << "COPY_ARGS=\"--log-level warn --anonymous-burst 1000 --loops 2 --workers 8\"\n"
-            << "BALANCER_LISTEN=127.0.0.1:" << balancerPort << "\nBALANCER_STATS=\n"
+            << "TRUSTED_PROXY=127.0.0.1\nBALANCER_LISTEN=127.0.0.1:" << balancerPort << "\nBALANCER_STATS=\n"
             << "BALANCER_MAXCONN_PER_COPY=200\n"
             << "FAILOVER_POLL_SECONDS=0.25\nFAILOVER_AFTER_FAILED_POLLS=4\n";
         started = Run("start");
@@ -112,6 +112,13 @@ public:
     }
     pid_t CopyPid(int copy) const { return std::atoi(ReadFile(folder / ("c/run/copy-" + std::to_string(copy) + ".pid")).c_str()); }
     pid_t PrimaryPid() const { return std::atoi(ReadFile(folder / "c/pg/primary/postmaster.pid").c_str()); }
+    std::string Status() {
+        std::filesystem::remove(folder / "status.out");
+        [[maybe_unused]] const int exit = std::system(("timeout 30 " + std::string(SCRATCH_TEST_DATA) + "/../../scripts/cluster --conf " +
+                     (folder / "cluster.conf") + " status >" + (folder / "status.out") + " 2>&1")
+                        .c_str());
+        return ReadFile(folder / "status.out");
+    }
     bool Promoted() const { return ReadFile(folder / "c/logs/watch.log").find("promoted\n") != std::string::npos; }
 
     int balancerPort = 0;
@@ -139,6 +146,12 @@ protected:
 };
 
 TEST_F(ClusterTest, GuardsHoldAcrossCopies) {
+    const std::string status = cluster->Status();
+    EXPECT_NE(status.find("replica standby: streaming, sync"), std::string::npos) << status;
+    EXPECT_NE(status.find("copy 3 (127.0.0.1:" + std::to_string(cluster->copyPorts[2]) + "): healthy"), std::string::npos)
+        << status;
+    EXPECT_NE(status.find("fail-over watcher: running"), std::string::npos) << status;
+
     backend::GameServicesCodes provider(PROVIDER_KEY, backend::SystemClock());
     // Two devices sign in with a brand-new account at the same instant:
     // through the balancer, and straight to two different copies.
