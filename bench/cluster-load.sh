@@ -5,18 +5,20 @@
 # same clients straight to one copy. Each run's writes are read back
 # afterwards, and only those found count.
 #
-# Usage: bench/cluster-load.sh [--seconds S] [--clients N] [--copies 1,2,4] [--threads T]
+# Usage: bench/cluster-load.sh [--seconds S] [--clients N] [--copies 1,2,4] [--threads T] [--copy-args "ARGS"]
+# (--threads: the load client's epoll threads; --copy-args: more arguments of every copy, e.g. "--loops 2")
 # Prints a markdown table; the raw Google Benchmark JSON is kept in the work folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=5 clients=64 copies=1,2,4 threads=4
+seconds=5 clients=64 copies=1,2,4 threads=4 copy_args=
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --clients) clients=$2; shift 2 ;;
     --copies) copies=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds S] [--clients N] [--copies 1,2,4] [--threads T]" >&2; exit 2 ;;
+    --copy-args) copy_args=$2; shift 2 ;;
+    *) echo "usage: $0 [--seconds S] [--clients N] [--copies 1,2,4] [--threads T] [--copy-args ARGS]" >&2; exit 2 ;;
   esac
 done
 
@@ -76,7 +78,7 @@ COPIES=$n
 COPY_HOST=127.0.0.1
 COPY_FIRST_PORT=$((base + 3))
 COPY_ADDRESSES=
-COPY_ARGS="--log-level warn --anonymous-burst 100000"
+COPY_ARGS="--log-level warn --anonymous-burst 100000 $copy_args"
 TRUSTED_PROXY=127.0.0.1
 BALANCER_LISTEN=127.0.0.1:$((base + 2))
 BALANCER_STATS=
@@ -87,9 +89,12 @@ EOF
   "$root/scripts/cluster" --conf "$conf" start 2>>"$work/cluster.log"
   if [ "$target" = balancer ]; then url=http://127.0.0.1:$((base + 2)); else url=http://127.0.0.1:$((base + 3)); fi
   echo "cluster-bench: $name ($url)" >&2
+  commits() { "$root/scripts/cluster" --conf "$conf" status | sed -n 's/^postgres primary.*writable, \([0-9]*\) commits$/\1/p'; }
+  local before; before=$(commits)
   "$load" --kind scratch --url "$url" --ledger "$work/$name.ledger" --seconds "$seconds" --rate 0 \
       --clients "$clients" --threads "$threads" \
       --benchmark_format=json --benchmark_out="$work/$name.json" --benchmark_out_format=json >/dev/null
+  echo $(( $(commits) - before )) > "$work/$name.commits"   # the sign-ins' commits included
   "$load" --verify --kind scratch --url "$url" --ledger "$work/$name.ledger" >"$work/$name.verify"
   "$root/scripts/cluster" --conf "$conf" stop 2>>"$work/cluster.log"
 }
@@ -98,8 +103,9 @@ load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 run "1 copy, no HAProxy" 1 copy
 names=("1 copy, no HAProxy")
 for n in ${copies//,/ }; do
-  run "$n copies, HAProxy" "$n" balancer
-  names+=("$n copies, HAProxy")
+  label="$n copies, HAProxy"; [ "$n" = 1 ] && label="1 copy, HAProxy"
+  run "$label" "$n" balancer
+  names+=("$label")
 done
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -108,12 +114,14 @@ import json, sys
 work, seconds, clients, load_start, load_end, cpus = sys.argv[1:7]
 print(f"\nCluster load on loopback: {clients} clients, {seconds} s, per-key int32 writes; PostgreSQL primary")
 print(f"with a synchronous standby (machine: {cpus} CPUs, load average {load_start} at the start, {load_end} at the end)\n")
-print("| setup | writes/s | durable writes/s | p50 ms | p99 ms | errors | read back |")
-print("|---|---:|---:|---:|---:|---:|---|")
+print("| setup | writes/s | durable writes/s | p50 ms | p99 ms | errors | writes per commit | read back |")
+print("|---|---:|---:|---:|---:|---:|---:|---|")
 for name in sys.argv[7:]:
     verify = json.load(open(f"{work}/{name}.verify"))
     share = verify["durable"] / verify["acked"] if verify["acked"] else 0
+    commits = int(open(f"{work}/{name}.commits").read())
+    per_commit = f"{verify['acked'] / commits:.1f}" if commits > 0 else "?"
     for b in json.load(open(f"{work}/{name}.json"))["benchmarks"]:
         print(f"| {name} | {b['writes_per_s']:,.0f} | {b['writes_per_s'] * share:,.0f} | {b['p50_ms']:.2f} | "
-              f"{b['p99_ms']:.2f} | {b['errors']:.0f} | {verify['acked']} acknowledged, {verify['lost']} lost |")
+              f"{b['p99_ms']:.2f} | {b['errors']:.0f} | {per_commit} | {verify['acked']} acknowledged, {verify['lost']} lost |")
 PY
