@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
                          "anonymous sign-ins one address may make each minute after its burst")
         ->capture_default_str()
         ->check(CLI::Range(0.001, 1e9));
+    serveCmd->add_option("--trusted-proxy", serve.server.trustedProxies,
+                         "a load balancer's address (repeatable): its requests' client is the last X-Forwarded-For address")
+        ->check(CLI::ValidIPV4);
     std::string logLevel = "info";
     serveCmd->add_option("--log-level", logLevel, "trace, debug, info, warn, error (info logs every request)")
         ->capture_default_str()

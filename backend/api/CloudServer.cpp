@@ -1,5 +1,6 @@
 #include "backend/api/CloudServer.h"
 
+#include <arpa/inet.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -25,6 +26,29 @@ http::Response Json(int status, const nlohmann::json& body) {
 }
 
 http::Response Refusal(const ApiError& error) { return Json(error.status, error.ToJson()); }
+
+// Who sent a request. Behind a trusted load balancer every peer is the
+// balancer, so the client is the address it appended last to
+// X-Forwarded-For; anything before it came from the client and proves
+// nothing, and a peer that is no balancer cannot name another address.
+std::string ClientAddress(const http::Request& req, const std::vector<std::string>& trustedProxies) {
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), req.peer) == trustedProxies.end()) return req.peer;
+    const std::string* forwarded = nullptr;
+    for (const auto& [name, value] : req.headers) {
+        if (name == "x-forwarded-for") forwarded = &value;
+    }
+    if (forwarded == nullptr) return req.peer;
+    std::string_view last(*forwarded);
+    if (const auto comma = last.rfind(','); comma != std::string_view::npos) last.remove_prefix(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    const std::string address(last);
+    unsigned char parsed[sizeof(in6_addr)];
+    if (inet_pton(AF_INET, address.c_str(), parsed) == 1 || inet_pton(AF_INET6, address.c_str(), parsed) == 1) {
+        return address;
+    }
+    return req.peer;
+}
 
 std::string BearerToken(const http::Request& req) {
     const std::string* header = req.Header("authorization");
@@ -223,7 +247,7 @@ void CloudServer::Routes() {
     using http::Runs;
 
     http->Exact("POST", "/v1/auth/anonymous", Runs::OnWorker, [this](Request& req, Reply reply) {
-        if (const int wait = anonymousSignIns->Take(req.peer); wait > 0) {
+        if (const int wait = anonymousSignIns->Take(ClientAddress(req, options.trustedProxies)); wait > 0) {
             auto refusal = Refusal(
                 ApiError{429, "too-many-requests", "too many new accounts from this address; try again later"});
             refusal.headers.emplace_back("Retry-After", std::to_string(wait));
@@ -283,6 +307,11 @@ void CloudServer::Routes() {
         });
     }
 
+    // For a load balancer's health checks: answered by the event loop
+    // alone, so it shows the server takes requests. The database is left
+    // out: every copy shares it, and a copy that cannot reach it answers
+    // 503 itself, which clients retry.
+    http->Exact("GET", "/v1/health", Runs::OnLoop, [](Request&, Reply reply) { reply(Json(200, {{"ok", true}})); });
     http->Exact("GET", std::string(TIME_PATH), Runs::OnLoop, [](Request&, Reply reply) {
         reply({200, "text/plain", StudioWeb::TimeText(std::chrono::system_clock::now())});
     });

@@ -9,6 +9,7 @@
 // (reads, sign-in) runs on the worker pool.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/api/CloudService.h"
 #include "backend/api/StudioWeb.h"
@@ -33,6 +34,9 @@ struct ServerOptions {
     // hour, not thousands a second).
     double anonymousBurst = 20;
     double anonymousPerMinute = 12;
+    // Peers that are load balancers: for their requests, the client is the
+    // last address of X-Forwarded-For (the one the balancer appended).
+    std::vector<std::string> trustedProxies = {};
 
     static size_t DefaultLoops();   // half the processors, 1 to 8
     bool logRequests = true;

@@ -4,6 +4,8 @@
 #include <spdlog/spdlog.h>
 
 #include <cctype>
+#include <charconv>
+#include <optional>
 
 namespace backend {
 namespace {
@@ -30,6 +32,24 @@ bool PlausibleUid(std::string_view uid) {
 
 std::string UserPath(std::string_view uid) { return std::string(ACCOUNTS_ROOT) + "/users/" + std::string(uid); }
 std::string LinkPath(std::string_view key) { return std::string(ACCOUNTS_ROOT) + "/gameservices/" + std::string(key); }
+std::string ReplacedLinkPath(std::string_view uid) {
+    return std::string(ACCOUNTS_ROOT) + "/replaced-links/" + std::string(uid);
+}
+
+// Used codes are kept by the minute they expire in, so a whole minute is
+// removed at once when its codes can no longer be used.
+const std::string NONCES_ROOT = std::string(ACCOUNTS_ROOT) + "/nonces";
+// Beyond this many minutes since the last prune, one read finds what is left.
+constexpr int64_t NONCE_PRUNE_STEPS = 30;
+std::string NoncesOfMinute(std::string_view minute) { return NONCES_ROOT + "/" + std::string(minute); }
+// The nonce is hashed: it is signed, but a tree key takes only some characters.
+std::string NoncePath(const GameServicesIdentity& identity) {
+    return NoncesOfMinute(std::to_string(identity.expiresAt / 60)) + "/" + Sha256Hex(identity.nonce);
+}
+// Records a code as used; the write it is part of fails whole if it was.
+Write NonceWrite(const GameServicesIdentity& identity) {
+    return {NoncePath(identity), Value{std::to_string(identity.expiresAt)}, true};
+}
 
 }  // namespace
 
@@ -104,57 +124,111 @@ AuthResult<Session> Accounts::SignInAnonymously() {
     return NewSession(std::move(user));
 }
 
-bool Accounts::NonceUsed(const GameServicesIdentity& identity) {
-    const int64_t now = clock();
-    std::erase_if(usedNonces, [now](const auto& entry) { return entry.second <= now; });
-    return usedNonces.contains(identity.nonce);
+AuthResult<bool> Accounts::NonceUsed(const GameServicesIdentity& identity) {
+    auto record = store.Read(NoncePath(identity));
+    if (!record) {
+        spdlog::error("accounts: reading a used code failed: {}", ToString(record.Error()));
+        return AuthError::Storage;
+    }
+    return !record->is_null();
 }
 
-bool Accounts::TakeNonce(const GameServicesIdentity& identity) {
-    if (NonceUsed(identity)) return false;
-    usedNonces.emplace(identity.nonce, identity.expiresAt);
-    return true;
+void Accounts::PruneNonces() {
+    // Every code that expired before this minute is refused by its expiry,
+    // so its record may go; a minute more is kept for servers whose clocks
+    // run a little behind this one's.
+    const int64_t minute = clock() / 60 - 1;
+    std::unique_lock lock(pruneMutex, std::try_to_lock);
+    if (!lock.owns_lock() || (prunedBefore && *prunedBefore >= minute)) return;
+    std::vector<Write> removes;
+    if (!prunedBefore || minute - *prunedBefore > NONCE_PRUNE_STEPS) {
+        // Minutes left by a run of this server (or of every server) that
+        // stopped are found by one read of the few minutes still held.
+        auto held = store.Read(NONCES_ROOT);
+        if (!held) {
+            spdlog::warn("accounts: reading used codes to prune failed: {}", ToString(held.Error()));
+            return;
+        }
+        if (held->is_object()) {
+            for (const auto& [name, ignored] : held->items()) {
+                int64_t heldMinute = 0;
+                const auto parsed = std::from_chars(name.data(), name.data() + name.size(), heldMinute);
+                if (parsed.ec != std::errc() || parsed.ptr != name.data() + name.size() || heldMinute < minute) {
+                    removes.push_back({NoncesOfMinute(name), Write::Remove{}});
+                }
+            }
+        }
+    } else {
+        for (int64_t each = *prunedBefore; each < minute; ++each) {
+            removes.push_back({NoncesOfMinute(std::to_string(each)), Write::Remove{}});
+        }
+    }
+    if (!removes.empty()) {
+        if (auto removed = store.Apply(removes); !removed) {
+            spdlog::warn("accounts: pruning used codes failed: {}", ToString(removed.Error()));
+            return;
+        }
+    }
+    prunedBefore = minute;
 }
 
 AuthResult<Session> Accounts::SignInWithCredential(std::string_view code) {
     if (!codes) return AuthError::NotConfigured;
     const auto identity = codes->Verify(code);
     if (!identity) return AuthError::InvalidCredential;
+    PruneNonces();
 
-    std::lock_guard lock(mutex);
-    if (NonceUsed(*identity)) return AuthError::InvalidCredential;
     const std::string key = GameServicesKey(identity->account);
-    auto link = ReadLink(key);
-    if (!link) return link.Error();
-    User user{{}, identity->displayName};
-    if (link->is_object() && link->contains("uid") && (*link)["uid"].is_string()) {
-        user.uid = (*link)["uid"].get<std::string>();
-        auto existing = LoadUser(user.uid);
-        if (!existing && existing.Error() != AuthError::UserDeleted) return existing.Error();
-        if (!existing) user.uid.clear();   // a link left by a failed delete: start afresh
-        else if (existing->displayName != identity->displayName) {
-            auto renamed = store.SetValue(UserPath(user.uid) + "/display-name", identity->displayName);
-            Forget(user.uid);
-            if (!renamed) {
-                spdlog::error("accounts: renaming a user failed: {}", ToString(renamed.Error()));
-                return AuthError::Storage;
+    // A sign-in that loses the creation of the account's user to another
+    // request (on this server or another) signs in to the winner's user.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto link = ReadLink(key);
+        if (!link) return link.Error();
+        std::vector<Write> writes{NonceWrite(*identity)};
+        User user{{}, identity->displayName};
+        std::optional<std::string> leftover;
+        bool renamed = false;
+        if (link->is_object() && link->contains("uid") && (*link)["uid"].is_string()) {
+            user.uid = (*link)["uid"].get<std::string>();
+            auto existing = LoadUser(user.uid);
+            if (!existing && existing.Error() != AuthError::UserDeleted) return existing.Error();
+            if (!existing) {
+                leftover = user.uid;   // a link left by a failed delete: start afresh
+                user.uid.clear();
+            } else if (existing->displayName != identity->displayName) {
+                writes.push_back({UserPath(user.uid) + "/display-name", Value{identity->displayName}});
+                renamed = true;
             }
         }
-    }
-    if (user.uid.empty()) {
-        user.uid = NewUid();
-        const nlohmann::json record = {
-            {"created", clock()}, {"display-name", identity->displayName}, {"gameservices", key}};
-        const nlohmann::json linkRecord = {{"uid", user.uid}, {"account", identity->account}};
-        auto written = store.Apply({{UserPath(user.uid), record}, {LinkPath(key), linkRecord}});
+        const bool creating = user.uid.empty();
+        if (creating) {
+            user.uid = NewUid();
+            const nlohmann::json record = {
+                {"created", clock()}, {"display-name", identity->displayName}, {"gameservices", key}};
+            const nlohmann::json linkRecord = {{"uid", user.uid}, {"account", identity->account}};
+            // The link is created only where none is, or replaced only by
+            // the one request that first claims the leftover's old user.
+            if (leftover) writes.push_back({ReplacedLinkPath(*leftover), Value{true}, true});
+            writes.push_back({UserPath(user.uid), record});
+            writes.push_back({LinkPath(key), linkRecord, !leftover});
+        }
+        auto written = store.Apply(writes);
+        if (renamed) Forget(user.uid);
+        if (written.Error() == Error::Exists) {
+            auto used = NonceUsed(*identity);
+            if (!used) return used.Error();
+            if (*used || !creating) return AuthError::InvalidCredential;
+            continue;   // the account's user was made meanwhile: read its link again
+        }
         if (!written) {
-            spdlog::error("accounts: creating a game-services user failed: {}", ToString(written.Error()));
+            spdlog::error("accounts: signing in with a game-services code failed: {}", ToString(written.Error()));
             return AuthError::Storage;
         }
-        spdlog::info("accounts: new game-services user {}", user.uid);
+        if (creating) spdlog::info("accounts: new game-services user {}", user.uid);
+        return NewSession(std::move(user));
     }
-    TakeNonce(*identity);
-    return NewSession(std::move(user));
+    spdlog::error("accounts: a game-services user kept changing during sign-in");
+    return AuthError::Storage;
 }
 
 AuthResult<Session> Accounts::Refresh(std::string_view refreshToken) {
@@ -198,28 +272,37 @@ AuthResult<User> Accounts::Link(const std::string& uid, std::string_view code) {
     if (!codes) return AuthError::NotConfigured;
     const auto identity = codes->Verify(code);
     if (!identity) return AuthError::InvalidCredential;
+    PruneNonces();
 
     std::lock_guard lock(mutex);
-    auto record = ReadUserRecord(uid);
-    if (!record) return record.Error();
-    if (record->contains("gameservices")) return AuthError::ProviderAlreadyLinked;
     const std::string key = GameServicesKey(identity->account);
-    auto link = ReadLink(key);
-    if (!link) return link.Error();
-    // Checked before the nonce: the game links right after signing in with
-    // the same code, and must hear a refusal about the account, not the code.
-    if (!link->is_null()) return AuthError::CredentialInUse;
-    if (NonceUsed(*identity)) return AuthError::InvalidCredential;
+    // The account refusals come before the code's: the game links right
+    // after signing in with the same code, and must hear about the account.
+    const auto refusal = [&]() -> std::optional<AuthError> {
+        auto record = ReadUserRecord(uid);
+        if (!record) return record.Error();
+        if (record->contains("gameservices")) return AuthError::ProviderAlreadyLinked;
+        auto link = ReadLink(key);
+        if (!link) return link.Error();
+        if (!link->is_null()) return AuthError::CredentialInUse;
+        return std::nullopt;
+    };
+    if (auto refused = refusal()) return *refused;
     const nlohmann::json linkRecord = {{"uid", uid}, {"account", identity->account}};
-    auto written = store.Apply({{UserPath(uid) + "/gameservices", Value{key}},
+    auto written = store.Apply({NonceWrite(*identity),
+                                {UserPath(uid) + "/gameservices", Value{key}, true},
                                 {UserPath(uid) + "/display-name", Value{identity->displayName}},
-                                {LinkPath(key), linkRecord}});
+                                {LinkPath(key), linkRecord, true}});
     Forget(uid);
+    if (written.Error() == Error::Exists) {
+        // Another request took the code, the user's link or the account first.
+        if (auto refused = refusal()) return *refused;
+        return AuthError::InvalidCredential;
+    }
     if (!written) {
         spdlog::error("accounts: linking failed: {}", ToString(written.Error()));
         return AuthError::Storage;
     }
-    TakeNonce(*identity);
     spdlog::info("accounts: user {} linked to a game-services account", uid);
     return User{uid, identity->displayName};
 }

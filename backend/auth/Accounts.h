@@ -8,9 +8,17 @@
 // rules never open to players:
 //   "_accounts/users/" + uid                 {"created": unix seconds, "display-name": text, "gameservices": key}
 //   "_accounts/gameservices/" + key          {"uid": uid, "account": provider account name}
+//   "_accounts/nonces/" + minute + "/" + n   expiry (unix seconds) of a used code; minute = expiry / 60
+//   "_accounts/replaced-links/" + uid        a deleted user's leftover link, replaced once
 // where key is the hex SHA-256 of the provider account name (names may hold
-// characters no tree key can). A user's game data is not touched here; the
-// game removes its own records before deleting the account.
+// characters no tree key can), and n the hex SHA-256 of a code's nonce. A
+// user's game data is not touched here; the game removes its own records
+// before deleting the account.
+//
+// Every guard is a conditional write in the store (Write::onlyIfAbsent), so
+// it holds across any number of servers on one database and across
+// restarts: a nonce, a game-services link and a user's link are each
+// created once, and the write that uses a code also records its nonce.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -77,16 +85,17 @@ private:
     AuthResult<nlohmann::json> ReadLink(const std::string& key);         // null when the provider account is not linked; Storage on failure
     AuthResult<User> LoadUser(const std::string& uid);
     AuthResult<Session> NewSession(User user);
-    bool TakeNonce(const GameServicesIdentity& identity);   // false when seen before; caller holds mutex
-    bool NonceUsed(const GameServicesIdentity& identity);   // caller holds mutex
+    AuthResult<bool> NonceUsed(const GameServicesIdentity& identity);   // whether a write has recorded the nonce
+    void PruneNonces();   // removes the records of codes that have expired, a minute at a time
     void Forget(const std::string& uid);                    // after any change to an account: the next request reads it again
 
     TreeStore& store;
     Tokens tokens;
     std::unique_ptr<GameServicesCodes> codes;
     Clock clock;
-    std::mutex mutex;   // check-then-write steps of credential sign-in, link and delete
-    std::unordered_map<std::string, int64_t> usedNonces;   // nonce -> expiry; pruned as codes expire
+    std::mutex mutex;        // link and delete of one user in this server: each reads the record it then changes
+    std::mutex pruneMutex;
+    std::optional<int64_t> prunedBefore;   // nonce minutes below this are gone; unknown until the first prune
 
     // Accounts that were there a moment ago. Every request names its user;
     // reading the account for each would put a store read before every

@@ -44,6 +44,7 @@ public:
     Object* CreateObject(std::string name, Object* parent = nullptr);  // attached; under root when no parent
 
     const Clock& GetClock() const { return clock; }
+    double SourceNow() const { return source->Now(); }  // the time source's monotonic seconds: uncapped by MAX_FRAME, untouched by the device's wall clock
     Timers& GetTimers() { return timers; }
     Routines& GetRoutines() { return routines; }
 

@@ -17,6 +17,7 @@
 // sync is AuthManagerSync.cpp.
 #include <functional>
 #include <memory>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -110,6 +111,9 @@ private:
     void UpdateLanguage();
     void UpdateSession();
     void UpdateLastSpin();
+    void UpdateQuests();     // OnUpdateQuests: "daily-quests/<i>" for each quest whose paid flag changed since read or written
+
+    std::array<bool, 5> questsStored = {};   // the paid flags as the record holds them (read at load, then as written)
 
     // Where the writers write: "user-public/" + id + "/" + key, ...; none without a user.
     std::optional<Reference> Public(const std::string& key) const;

@@ -52,6 +52,9 @@ void AuthManager::UpdateServerSetup() {
     syncSubs.Add(hub.OnLanguageSelected, this, &AuthManager::UpdateLanguage);
     syncSubs.Add(hub.OnUpdateSessions, this, &AuthManager::UpdateSession);
     syncSubs.Add(hub.OnFreeSpin, this, &AuthManager::UpdateLastSpin);
+    // Quest progress changes with every card; only a quest that pays (or a new day) is written.
+    questsStored = State().dailyQuestsPaid;
+    syncSubs.Add(hub.OnUpdateQuests, this, &AuthManager::UpdateQuests);
 }
 
 void AuthManager::UpdateCoin() {
@@ -142,6 +145,15 @@ void AuthManager::UpdateLastSpin() {
     const std::string date = State().lastSpin.Format();
     if (auto r = Private("last-spin-date")) r->SetValueAsync(date);
     LOG_INFO("UPDATED FREE SPIN TIME: {}", date);
+}
+
+void AuthManager::UpdateQuests() {
+    const DAO& dao = State();
+    for (std::size_t i = 0; i < dao.dailyQuestsPaid.size(); ++i) {
+        if (dao.dailyQuestsPaid[i] == questsStored[i]) continue;
+        if (auto r = Private("daily-quests/" + std::to_string(i))) r->SetValueAsync(bool(dao.dailyQuestsPaid[i]));
+        questsStored[i] = dao.dailyQuestsPaid[i];
+    }
 }
 
 void AuthManager::CallAllUpdates(float time) {

@@ -135,4 +135,8 @@ public:
     int videosWatched = 0;                           // rewarded videos watched to the end
     int gemsSpend = 0;                               // gems spent on unlocking games
     int bonusCoins = 0;                              // timed coin bonuses collected
+
+    // 80-81: more of the day, cleared with the other daily counters
+    int dailySpins = 0;                              // lucky-wheel spins today
+    std::array<bool, 5> dailyQuestsPaid = {};        // which of today's five quests have paid
 };

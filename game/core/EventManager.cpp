@@ -10,7 +10,9 @@ void EventManager::CallStartScratching() {
     assert(DAO::instance && "install the player state before the first card");
     OnStartScratching.Invoke();
     DAO::instance->cardsPlayed += 1;
+    DAO::instance->dailyCardsPlayed += 1;
     OnUpdateCardsPlayed.Invoke();
+    OnUpdateQuests.Invoke();
     Analytics::Events().LogEvent("cards_played");
     Analytics::Custom().CustomEvent("cards_played");
 }

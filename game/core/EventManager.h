@@ -34,7 +34,7 @@ public:
     Signal<void(), EventManager> OnNotEnoughCoins;       // no bet of the tier is affordable
     Signal<void(), EventManager> OnUpdateAvatar;         // avatar or border picture changed
     Signal<void(), EventManager> OnGetTrophy;            // a trophy dropped
-    Signal<void(), EventManager> OnUpdateQuests;         // quest progress changed (nothing raises it yet)
+    Signal<void(), EventManager> OnUpdateQuests;         // a daily counter changed (cards, wins, coins won, big wins, spins)
     Signal<void(), EventManager> OnUpdateLastLogin;      // the login day was processed
     Signal<void(), EventManager> OnLanguageSelected;     // language chosen or loaded
     Signal<void(), EventManager> OnBoughtDailyDeal;      // the daily deal was bought
@@ -57,7 +57,7 @@ public:
     void CallAddExp() { OnAddExp.Invoke(); }
     void CallLevelUp();  // raises it, then writes a diagnostic line
     void CallNoInternet() { OnNoInternet.Invoke(); }
-    void CallStartScratching();  // raises it, counts the card, raises OnUpdateCardsPlayed, logs "cards_played" to both analytics services
+    void CallStartScratching();  // raises it, counts the card (lifetime and today), raises OnUpdateCardsPlayed and OnUpdateQuests, logs "cards_played" to both analytics services
     void CallScratching() { OnScratching.Invoke(); }
     void CallCompleteScratching() { OnCompleteScratching.Invoke(); }
     void CallStartNewGame() { OnStartNewGame.Invoke(); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/NumberText.h"
 
@@ -58,4 +59,18 @@ std::string FormatNumber::ToKMB(double value) {
     if (value > 999999.0) return Scaled(value, 6, 2, false) + "M";
     if (value > 999.0) return Scaled(value, 3, 0, true) + "K";
     return NumberText::Shortest(value, NumberCulture::Device());
+}
+
+std::string FormatNumber::Grouped(double value) {
+    if (!std::isfinite(value)) return "0";
+    const double whole = std::round(value);
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.0f", std::fabs(whole));
+    std::string out = whole < 0 ? "-" : "";
+    const std::size_t n = std::strlen(digits);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }

@@ -12,4 +12,7 @@ public:
     // zero, point and comma whatever the device. Anything else (negatives
     // included) is the value's shortest text in the device's culture.
     static std::string ToKMB(double value);
+    // The whole number nearest the value (halves away from zero) with a comma
+    // between thousands, whatever the device: 1000000 gives "1,000,000".
+    static std::string Grouped(double value);
 };

@@ -142,6 +142,7 @@ struct Record {
     float expMultiplier = 1;
     bool acceptedTerms = false;
     std::array<bool, 7> daysComplete{};
+    std::array<bool, 5> dailyQuestsPaid{};
     Date firstLogin;
     std::optional<Date> lastLogin;  // "" keeps the current one
     Date lastPrizeClaimed;
@@ -214,6 +215,10 @@ std::optional<LoadError> GameSetup::SetupUser(const DataSnapshot* publicDoc, con
     for (int d = 0; d < 7; ++d)
         if (!priv.FlagOr("daily-streak/" + std::to_string(d), false, r.daysComplete[std::size_t(d)]))
             return RecordFailed(*priv.Error());
+    // which of the day's quests have paid (the login day clears them on a new day)
+    for (int q = 0; q < 5; ++q)
+        if (!priv.FlagOr("daily-quests/" + std::to_string(q), false, r.dailyQuestsPaid[std::size_t(q)]))
+            return RecordFailed(*priv.Error());
     // 6-8. dates; "" is never
     std::optional<LoadError> dateError;
     std::optional<Date> first, prize;
@@ -247,6 +252,7 @@ std::optional<LoadError> GameSetup::SetupUser(const DataSnapshot* publicDoc, con
     dao.expMultiplier = r.expMultiplier;
     dao.acceptedTerms = r.acceptedTerms;
     dao.daysComplete = r.daysComplete;
+    dao.dailyQuestsPaid = r.dailyQuestsPaid;
     dao.firstLogin = r.firstLogin;
     if (r.lastLogin) dao.lastLogin = *r.lastLogin;
     dao.lastPrizeClaimed = r.lastPrizeClaimed;

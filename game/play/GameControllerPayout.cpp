@@ -86,6 +86,13 @@ void GameController::ShowWinningNumber() {
         Hub().CallUpdatetWIn();
         if (PlayLinks::Get().playSound) PlayLinks::Get().playSound("Win");
     }
+    // The day's counters the daily quests follow.
+    dao.dailyCoinsWon += sum;
+    if (IsWinningPayout(sum, bet)) {
+        dao.dailyWins += 1;
+        if (generatedPrizeIconId >= CELEBRATION_MIN_ICON) dao.dailyBigWins += 1;
+    }
+    Hub().CallUpdateQuests();
     GameFunctions::AddExp(CardExperience(bet, dao.expMultiplier));
     Analytics::Events().LogEvent("cards_finished", {{"cards_finished", std::int64_t{1}}});
 }

@@ -12,10 +12,12 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
 #include "game/core/PlayerPictures.h"
+#include "game/daily/TimeController.h"
 #include "game/screens/Screens.h"
 #include "game/ui/Localization.h"
 #include "game/ui/LocalizationManager.h"
 #include "platform/cloud/Cloud.h"
+#include "platform/cloud/StudioSite.h"
 #include "platform/gameservices/SandboxGameServices.h"
 
 namespace {
@@ -48,6 +50,14 @@ public:
         StandaloneGame::ShowScreens(*loaded.screens.front(), options.play);
         if (status) status->Owner()->Destroy();
         status = nullptr;
+        // The login day waits for the trusted time, which may come later, or now.
+        if (TimeController* clock = TimeController::instance) {
+            clock->dailyStreakScreen = canvas->Find("Daily/DailyStreak");
+            if (clock->Isgettime())
+                clock->SetupLoginTime();
+            else
+                clock->OnGetTime.Subscribe(this, [clock] { clock->SetupLoginTime(); });
+        }
         LOG_INFO("start: {} at tier {}, {} coins, level {}", dao.cards[static_cast<size_t>(dao.gameidselected)].name,
                  dao.betId, dao.coins, dao.level);
     }
@@ -105,6 +115,11 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
 
     Object* account = scene.CreateObject("Account");
     account->AddComponent<GameSetup>();
+    // The trusted time is fetched beside the chain, from the same host as the cloud.
+    std::string siteProblem;
+    std::shared_ptr<StudioSite> site = StudioSite::Open(options.cloudUrl, assetsDir + "/web", &siteProblem);
+    if (!site) LOG_WARN("start: the studio's site cannot be reached: {}", siteProblem);
+    if (!TimeController::instance) account->AddComponent<TimeController>(site);
     auto* start = account->AddComponent<AccountStart>(&canvas, options, assetsDir);
     start->status = LoadingLine(canvas);
     auto* manager = account->AddComponent<AuthManager>();

@@ -1,5 +1,6 @@
 #include "game/screens/Subsystems.h"
 
+#include "game/daily/DailyComponents.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
 #include "game/screens/ProfileScreens.h"
@@ -13,6 +14,7 @@ const std::vector<Subsystem>& Subsystems() {
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
+        {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
         {"localization", &Localization::Register, {"language.json"}},
         {"profile", &ProfileScreens::Register, {"profile.json", "editprofile.json"}, &ProfileScreens::Wire},
     };

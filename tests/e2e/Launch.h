@@ -1,8 +1,8 @@
 #pragma once
-// One launch of the client on a data folder, without a window, on the
-// embedded cloud: the real start-up chain under a canvas, driven by a
-// manual clock. Destroying it closes the account, and the cloud applies
-// what it still holds, so the next launch on the folder reads it back.
+// One launch of the client on a data folder, without a window: the real
+// start with an account on the embedded cloud, on a manual clock. Leaving
+// the scope closes the launch as quitting does (the cloud applies what it
+// still holds).
 #include <memory>
 #include <string>
 
@@ -15,13 +15,10 @@
 #include "game/screens/PlayerStart.h"
 #include "tests/support/Wait.h"
 
-namespace e2e {
-const std::string ASSETS = std::string(SCRATCH_SOURCE_DIR) + "/assets";
-
-// One launch of the client on a data folder, without a window.
 struct Launch {
     std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
     Object* canvas = nullptr;
+    bool started = false;
 
     explicit Launch(const std::string& dataDir) {
         Anonymous::Reset();
@@ -31,18 +28,24 @@ struct Launch {
         PlayerStart::Options options;
         options.dataDir = dataDir;
         options.play.seed = 11;
-        started = PlayerStart::Begin(*canvas, options, ASSETS);
+        started = PlayerStart::Begin(*canvas, options, std::string(SCRATCH_SOURCE_DIR) + "/assets");
     }
     ~Launch() {
-        scene.reset();  // the account goes, and the cloud applies what it still holds
+        scene.reset();
         MainThread::Drain();
     }
-    bool GameShown() {
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+
+    // Frames until `also` holds with the game screen shown; false after a minute.
+    template <class F>
+    bool GameShown(F also) {
         return WaitUntil([&] {
             scene->Step(1.0 / 60);
-            return GameController::instance && GameController::instance->IsShown() && !canvas->Find("Loading");
+            return GameController::instance && GameController::instance->IsShown() && !canvas->Find("Loading") && also();
         }, 60);
     }
-    bool started = false;
+    bool GameShown() {
+        return GameShown([] { return true; });
+    }
 };
-}  // namespace e2e

@@ -23,9 +23,6 @@
 #include "tests/e2e/Launch.h"
 #include "tests/support/Wait.h"
 
-using e2e::Launch;
-
-
 TEST(PlayerStartTest, ANewPlayerKeepsWhatChangedAcrossLaunches) {
     TempFolder data;
     {

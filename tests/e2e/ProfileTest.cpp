@@ -19,7 +19,6 @@
 #include "game/ui/ScreenTransitionManager.h"
 #include "tests/e2e/Launch.h"
 
-using e2e::Launch;
 
 namespace {
 // The avatar and border sets the record names pictures of (small: only their names matter here).

@@ -460,6 +460,30 @@ TEST(CloudServerStart, AnonymousSignInIsLimitedPerAddressWithABurst) {
     EXPECT_EQ(signIn("127.0.0.2").status, 200) << "another address has its own burst";
 }
 
+TEST(CloudServerStart, BehindATrustedBalancerTheLimitCountsTheForwardedClient) {
+    TestDatabase db = TestDatabase::Sqlite();
+    CloudProcess server({"--db", db.Url(), "--anonymous-burst", "1", "--anonymous-per-minute", "1",
+                         "--trusted-proxy", "127.0.0.3"},
+                        {{"SCRATCH_CLOUD_SECRET", SECRET}});
+    ASSERT_TRUE(server.Listening()) << server.Log();
+    auto signIn = [&](const char* from, const std::string& forwarded) {
+        RawClient client(server.Port(), 0, from);
+        client.Send("POST /v1/auth/anonymous HTTP/1.1\r\n" + forwarded + "Content-Length: 0\r\n\r\n");
+        return client.Next().status;
+    };
+    // The balancer appends the client's address after whatever the client sent.
+    EXPECT_EQ(signIn("127.0.0.3", "X-Forwarded-For: 198.51.100.1\r\n"), 200);
+    EXPECT_EQ(signIn("127.0.0.3", "X-Forwarded-For: 198.51.100.1\r\n"), 429);
+    EXPECT_EQ(signIn("127.0.0.3", "X-Forwarded-For: 198.51.100.1\r\nX-Forwarded-For: 198.51.100.2\r\n"), 200);
+    EXPECT_EQ(signIn("127.0.0.3", "X-Forwarded-For: 198.51.100.2, 198.51.100.1\r\n"), 429)
+        << "an address the client wrote first buys nothing";
+    EXPECT_EQ(signIn("127.0.0.3", "X-Forwarded-For: not-an-address\r\n"), 200) << "the balancer's own turn";
+    EXPECT_EQ(signIn("127.0.0.3", ""), 429);
+    // Any other peer is its own client, whatever it claims.
+    EXPECT_EQ(signIn("127.0.0.4", "X-Forwarded-For: 198.51.100.7\r\n"), 200);
+    EXPECT_EQ(signIn("127.0.0.4", "X-Forwarded-For: 198.51.100.8\r\n"), 429);
+}
+
 TEST(CloudServerStart, RefusesToStartWithoutAUsableSecret) {
     TestDatabase db = TestDatabase::Sqlite();
     const std::string folder = std::filesystem::path(db.Url().substr(7)).parent_path().string();

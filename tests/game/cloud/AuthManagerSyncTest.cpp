@@ -161,6 +161,9 @@ TEST_F(Sync, EachWriterWritesItsKeysWithTheirKinds) {
         {"language", [&] { dao.language = "pt_br"; hub.CallLanguageSelected(); }, {"private/language:text"}},
         {"sessions", [&] { hub.CallUpdateSessions(); }, {"private/analytics/sessions:int32"}},
         {"free spin", [&] { dao.lastSpin = *Date::FromParts(2024, 3, 2, 10, 15, 0); hub.CallFreeSpin(); }, {"private/last-spin-date:text"}},
+        {"quest paid", [&] { dao.dailyQuestsPaid[2] = true; hub.CallUpdateQuests(); }, {"private/daily-quests/2:bool"}},
+        {"quest progress only", [&] { dao.dailyCardsPlayed = 4; hub.CallUpdateQuests(); }, {}},
+        {"a new day", [&] { dao.dailyQuestsPaid = {}; hub.CallUpdateQuests(); }, {"private/daily-quests/2:bool"}},
     };
     for (const Case& c : cases) {
         c.raise();

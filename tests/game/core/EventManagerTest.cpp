@@ -68,7 +68,7 @@ static_assert(!RaisableFromOutside<decltype(EventManager::OnAddCoins)>, "hub eve
 
 TEST_F(Hub, EveryRaiserRaisesItsOwnEventFirst) {
     // Listen on all 31 events, then fire each raiser: its own event must be
-    // the first heard (the counting raisers add OnUpdateCardsPlayed after it).
+    // the first heard (the card count adds OnUpdateCardsPlayed and OnUpdateQuests after it).
     std::vector<std::string> heard;
     for (const auto& p : PAIRS) std::invoke(p.event, hub).Subscribe(nullptr, [&heard, &p] { heard.push_back(p.raiser); });
     for (const auto& p : PAIRS) {
@@ -76,7 +76,11 @@ TEST_F(Hub, EveryRaiserRaisesItsOwnEventFirst) {
         std::invoke(p.call, hub);
         ASSERT_FALSE(heard.empty()) << p.raiser;
         EXPECT_EQ(heard.front(), p.raiser);
-        EXPECT_EQ(heard.size(), std::string(p.raiser) == "CallStartScratching" ? 2u : 1u) << p.raiser;
+        if (std::string(p.raiser) == "CallStartScratching") {
+            EXPECT_EQ(heard, (std::vector<std::string>{p.raiser, "CallUpdateCardsPlayed", "CallUpdateQuests"}));
+        } else {
+            EXPECT_EQ(heard.size(), 1u) << p.raiser;
+        }
     }
 }
 
@@ -110,8 +114,10 @@ TEST_F(Hub, StartScratchingCountsTheCardThenReportsIt) {
                         std::to_string(analytics.CountEvents("cards_played")));
     });
     dao.cardsPlayed = 6;
+    dao.dailyCardsPlayed = 2;
     hub.CallStartScratching();
     EXPECT_EQ(dao.cardsPlayed, 7);
+    EXPECT_EQ(dao.dailyCardsPlayed, 3);
     EXPECT_EQ(order, (std::vector<std::string>{"cards 7 reported 0"}));
     ASSERT_EQ(analytics.events.size(), 1u);
     EXPECT_EQ(analytics.events[0].name, "cards_played");

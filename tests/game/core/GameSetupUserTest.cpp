@@ -82,6 +82,8 @@ TEST_F(RecordLoader, ReturningPlayerFillsThePlayerState) {
     EXPECT_EQ(dao.maxxp, 8640);
     // "daily-streak" holds only "0" and "1": the rest read as false.
     EXPECT_EQ(dao.daysComplete, (std::array<bool, 7>{true, true, false, false, false, false, false}));
+    // Likewise the quests that paid today.
+    EXPECT_EQ(dao.dailyQuestsPaid, (std::array<bool, 5>{false, true, false, false, true}));
     // Dates to the second.
     EXPECT_EQ(dao.firstLogin, *Date::FromParts(2024, 2, 3, 8, 15, 0));
     EXPECT_EQ(dao.lastLogin, *Date::FromParts(2024, 2, 28, 21, 5, 9));
@@ -261,6 +263,7 @@ TEST_F(RecordLoader, AMissingOrUnparsableKeyIsAnErrorNamingItAndChangesNothing) 
         {"user-private", "/language", nullptr, "is missing"},
         {"user-private", "/analytics/sessions", nullptr, "is missing"},
         {"user-private", "/daily-streak/3", "maybe", "is not a flag"},
+        {"user-private", "/daily-quests/0", "1", "is not a flag"},
         {"config", "/exp-multiplier", nullptr, "is missing"},
     };
     const json original = record;
