@@ -1,11 +1,12 @@
-// The client's start with an account on the embedded cloud: a first launch
-// makes a new player from the template and opens the game screen; what the
-// player changes is written back, so the next launch from the same data
-// folder finds it.
+// The client's whole start on the embedded cloud: a first launch shows the
+// loading texts in order and the consent gate, and once it is accepted the
+// home screen; what the player changes is written back, so the next launch
+// from the same data folder finds it, past the consent and one session on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/MainThread.h"
 #include "engine/widgets/Button.h"
@@ -17,9 +18,12 @@
 #include "game/core/DAO.h"
 #include "game/core/GameFunctions.h"
 #include "game/play/GameController.h"
+#include "game/screens/ConsentScreen.h"
+#include "game/screens/LoginController.h"
 #include "game/screens/PlayerStart.h"
 #include "game/ui/LanguageScreen.h"
 #include "game/ui/LocalizationManager.h"
+#include "platform/cloud/Cloud.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -29,14 +33,16 @@ const std::string ASSETS = std::string(SCRATCH_SOURCE_DIR) + "/assets";
 struct Launch {
     std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
     Object* canvas = nullptr;
+    bool started = false;
 
-    explicit Launch(const std::string& dataDir) {
+    explicit Launch(const std::string& dataDir, const std::string& cloudUrl = "") {
         Anonymous::Reset();
         GoogleSignIn::Reset();
         canvas = scene->CreateObject("Canvas");
         canvas->AddComponent<Canvas>();
         PlayerStart::Options options;
         options.dataDir = dataDir;
+        options.cloudUrl = cloudUrl;
         options.play.seed = 11;
         started = PlayerStart::Begin(*canvas, options, ASSETS);
     }
@@ -44,36 +50,58 @@ struct Launch {
         scene.reset();  // the account goes, and the cloud applies what it still holds
         MainThread::Drain();
     }
-    bool GameShown() {
+    bool Until(const std::function<bool()>& cond, double seconds = 60) {
         return WaitUntil([&] {
             scene->Step(1.0 / 60);
-            return GameController::instance && GameController::instance->IsShown() && !canvas->Find("Loading");
-        }, 60);
+            return cond();
+        }, seconds);
     }
-    bool started = false;
+    bool GameShown() const { return GameController::instance && GameController::instance->IsShown(); }
+    Object* Consent() const { return canvas->Find("Startup/TermScreen"); }
+    bool ConsentShown() const { return Consent() && Consent()->IsActiveInHierarchy(); }
 };
 }  // namespace
 
-TEST(PlayerStartTest, ANewPlayerKeepsWhatChangedAcrossLaunches) {
+TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChanged) {
     TempFolder data;
     {
         Launch first(data.Path());
         ASSERT_TRUE(first.started);
-        ASSERT_TRUE(first.GameShown());
+        ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); }));
+        const auto& t = LoginController::TEXTS;
+        EXPECT_EQ(LoginController::instance->ShownTexts(), (std::vector<std::string>{t[0], t[2], t[3], t[7]}));
+        EXPECT_FALSE(first.canvas->Find("Startup/ConnectingScreen")) << "the loading screen is gone";
+        EXPECT_FALSE(first.GameShown()) << "the home screen waits for the consent";
+        EXPECT_EQ(DAO::instance->sessions, 1);
+
+        // Accept, twice: the game starts once.
+        auto* accept = first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>();
+        ASSERT_TRUE(accept->Press());
+        accept->Press();
+        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
+        EXPECT_FALSE(first.ConsentShown());
+        EXPECT_TRUE(DAO::instance->acceptedTerms);
+        EXPECT_FALSE(AuthManager::instance->starsession);
         EXPECT_EQ(DAO::instance->coins, 150000);  // the template's starting balance
         EXPECT_EQ(DAO::instance->level, 1);
-        const int sessions = DAO::instance->sessions;
         GameFunctions::AddCoins(-1250.5);
         GameFunctions::AddGems(7);
         first.scene->Advance(0.5);
-        EXPECT_GE(sessions, 1);
     }
     {
         Launch second(data.Path());
-        ASSERT_TRUE(second.GameShown());
+        LogCapture log;
+        ASSERT_TRUE(second.Until([&] { return second.GameShown(); }));
+        EXPECT_FALSE(log.Contains("consent: waiting for the player")) << "accepted before: never shown again";
         EXPECT_EQ(DAO::instance->coins, 148749.5);  // fractions kept exactly
         EXPECT_EQ(DAO::instance->gems, 7);
         EXPECT_EQ(DAO::instance->sessions, 2);
+    }
+    {
+        Launch third(data.Path());
+        ASSERT_TRUE(third.Until([&] { return third.GameShown(); }));
+        EXPECT_EQ(DAO::instance->sessions, 3);
+        EXPECT_EQ(DAO::instance->coins, 148749.5);
     }
 }
 
@@ -87,7 +115,9 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     };
     {
         Launch first(data.Path());
-        ASSERT_TRUE(first.GameShown());
+        ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); }));
+        first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
+        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
         EXPECT_EQ(DAO::instance->language, "en_us");
         EXPECT_EQ(label(), "BET");
         Object* screen = first.canvas->Find(LanguageScreen::NAME);
@@ -100,7 +130,7 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     }
     {
         Launch second(data.Path());
-        ASSERT_TRUE(second.GameShown());
+        ASSERT_TRUE(second.Until([&] { return second.GameShown(); }));
         EXPECT_EQ(DAO::instance->language, "pt_br") << "the record's language wins over the device's";
         EXPECT_EQ(LocalizationManager::instance->currentLanguage, "pt_br");
         EXPECT_EQ(label(), "APOSTA");
