@@ -311,7 +311,8 @@ bool AuthManager::CompleteRecord() {
             nlohmann::json held = heldRaw ? ParseJson(*heldRaw) : nlohmann::json();
             if (!held.is_object()) held = nlohmann::json::object();
             bool added = false;
-            for (const auto& [pointer, value] : wanted.flatten().items()) {
+            const nlohmann::json leaves = wanted.flatten();  // kept: the loop walks it
+            for (const auto& [pointer, value] : leaves.items()) {
                 if (value.is_null()) continue;  // an empty object of the template
                 const nlohmann::json::json_pointer at(pointer);
                 try {
