@@ -2,7 +2,9 @@
 // loading texts in order and the consent gate, and once it is accepted the
 // home screen; what the player changes is written back, so the next launch
 // from the same data folder finds it, past the consent and one session on.
+// And a start while the scratch-cloud is down, until it is back.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 
@@ -24,6 +26,9 @@
 #include "game/ui/LanguageScreen.h"
 #include "game/ui/LocalizationManager.h"
 #include "platform/cloud/Cloud.h"
+#include "platform/cloud/DeviceFiles.h"
+#include "platform/cloud/RemoteCloud.h"
+#include "tests/support/CloudProcess.h"
 #include "tests/support/Wait.h"
 
 namespace {
@@ -137,4 +142,58 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     }
     if (saved) setenv("LC_ALL", before.c_str(), 1);
     else unsetenv("LC_ALL");
+
+// A returning player starts while its scratch-cloud is down: the loading
+// screen says what it waits for and why, and once the server is back the
+// game starts in the same run.
+TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBack) {
+    TempFolder server, device;
+    std::string error;
+    ASSERT_TRUE(DeviceFiles::WriteAtomically(server / "secret", "e2e-start-token-secret-0123456789abcdef\n", error));
+    const std::string dbUrl = "sqlite:" + server / "cloud.db";
+    ASSERT_EQ(CloudProcess::RunCommand({"seed", "--db", dbUrl, "--config", ASSETS + "/cloud/game-variables.json",
+                                        "--template", ASSETS + "/cloud/new-user-setup.json"}),
+              0);
+    const std::vector<std::string> serve = {"--db", dbUrl, "--secret-file", server / "secret"};
+    auto process = std::make_unique<CloudProcess>(serve);
+    ASSERT_TRUE(process->Listening()) << process->Log();
+    const int port = process->Port();
+    const std::string url = process->Url();
+    auto sent = [] {
+        auto remote = std::dynamic_pointer_cast<RemoteCloud>(AuthManager::instance->database);
+        return remote && WaitUntil([&] { return remote->QueuedWrites() == 0; }, 60);
+    };
+    {  // A first launch while the server is up: a new player who accepts.
+        Launch first(device.Path(), url);
+        ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); })) << process->Log();
+        first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
+        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
+        GameFunctions::AddCoins(-2000);
+        ASSERT_TRUE(sent());
+    }
+    process->Signal(SIGTERM);
+    ASSERT_EQ(process->Wait(std::chrono::seconds(30)), 0) << process->Log();
+    process.reset();
+
+    Launch second(device.Path(), url);
+    auto* login = LoginController::instance;
+    ASSERT_TRUE(second.Until([&] { return login->WaitingShown(); }));
+    Object* text = second.canvas->Find(std::string("Startup/") + LoginController::Paths::WAITING_TEXT);
+    const std::string told = text->GetComponent<Text>()->GetText();
+    EXPECT_NE(told.find("Still waiting for"), std::string::npos) << told;
+    EXPECT_NE(told.find("does not answer"), std::string::npos) << told;
+    EXPECT_FALSE(second.GameShown());
+    // The connection watch sees it too.
+    ASSERT_TRUE(second.Until([&] { return second.canvas->Find("Startup/NoInternetPopUp")->IsActiveInHierarchy(); }));
+
+    std::vector<std::string> again = serve;
+    again.insert(again.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
+    process = std::make_unique<CloudProcess>(again);
+    ASSERT_TRUE(process->Listening()) << process->Log();
+    ASSERT_TRUE(second.Until([&] { return second.GameShown(); })) << process->Log();
+    EXPECT_EQ(DAO::instance->coins, 148000);
+    EXPECT_EQ(DAO::instance->sessions, 2);
+    ASSERT_TRUE(sent());
+    process->Signal(SIGTERM);
+    EXPECT_EQ(process->Wait(std::chrono::seconds(30)), 0) << process->Log();
 }
