@@ -5,6 +5,7 @@
 #include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
 #include "game/core/EventManager.h"
+#include "game/screens/LoginController.h"
 
 void InternetCheck::OnCreate() {
     noInternetPopUp = Find(Paths::POP_UP);
@@ -16,6 +17,9 @@ void InternetCheck::OnCreate() {
 void InternetCheck::OnStart() { InvokeRepeating(PERIOD, PERIOD, [this] { CheckNetwork(); }); }
 
 void InternetCheck::CheckNetwork() {
+    // The loading screen says itself what start-up waits for, with its own
+    // retry; a second pop-up with a second button over it would only confuse.
+    if (LoginController::instance && LoginController::instance->Loading()) return;
     if (Device::NetworkReachable() || popUpOpen) return;
     LOG_WARN("connection: the network is unreachable");
     if (noInternetPopUp) noInternetPopUp->SetActive(true);

@@ -3,7 +3,8 @@
 // 5) it asks the device whether the network is reachable; when it is not,
 // the no-internet pop-up opens, once, and OnNoInternet stops what must not
 // go on offline (auto-scratch). The pop-up's button closes it only once
-// the network is back.
+// the network is back. While the loading screen is up it keeps quiet: that
+// screen tells the player itself what start-up waits for.
 //
 // On the start-up layout's root, beside LoginController. Children of its
 // object: "NoInternetPopUp" (noInternetPopUp) with "Panel/BtnReconnect".

@@ -170,7 +170,7 @@ void LoginController::Enter(Stage next) {
 
 std::string LoginController::WaitingFor() const {
     switch (stage) {
-        case Stage::SignIn: return Localized("signing you in");
+        case Stage::SignIn: return Localized("the server to sign you in");
         case Stage::Store: return Localized("the store");
         case Stage::Record: return Localized("your progress");
         case Stage::Loaded: return Localized("your progress");

@@ -94,6 +94,7 @@ public:
     std::string WaitingFor() const;                      // what the chain waits for now ("" when it does not)
     const std::vector<std::string>& ShownTexts() const { return shown; }  // the loading lines, in the order shown
     bool WaitingShown() const;                           // the waiting panel is up
+    bool Loading() const { return connectingscreen != nullptr; }  // the loading screen is up (until Terms)
 
     void OnCreate() override;                    // finds its pieces, shows the loading screen and "Hi there"
     void OnStart() override;                     // starts sign-in (the account is wired by then)

@@ -183,8 +183,9 @@ TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBa
     EXPECT_NE(told.find("Still waiting for"), std::string::npos) << told;
     EXPECT_NE(told.find("does not answer"), std::string::npos) << told;
     EXPECT_FALSE(second.GameShown());
-    // The connection watch sees it too.
-    ASSERT_TRUE(second.Until([&] { return second.canvas->Find("Startup/NoInternetPopUp")->IsActiveInHierarchy(); }));
+    // One message with one way on: the connection watch's pop-up stays away from the loading screen.
+    second.scene->Advance(6);
+    EXPECT_FALSE(second.canvas->Find("Startup/NoInternetPopUp")->IsActiveInHierarchy());
 
     std::vector<std::string> again = serve;
     again.insert(again.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
