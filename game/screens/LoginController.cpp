@@ -66,6 +66,7 @@ void LoginController::DebugText(const std::string& msg) {
 // ---------------------------------------------------------------- the chain
 
 void LoginController::InitializedPurchasing() {
+    if (stage != Stage::SignIn) return LOG_WARN("start: the player code came again; the chain is past sign-in");
     DebugText(2);
     Device::KeepScreenAwake(true);
     if (hooks.initStore) hooks.initStore();
@@ -94,6 +95,8 @@ void LoginController::GetGameSetup() {
 }
 
 void LoginController::SetGameSetup() {
+    // A second answer (a retry that crossed a slow read) must not load and count the session twice.
+    if (stage != Stage::Record) return LOG_WARN("start: the record came again; the chain is past loading it");
     DebugText(7);
     Enter(Stage::Loaded);
     if (!GameSetup::instance) return LoadFailed("no loader for the player's progress");
@@ -213,5 +216,7 @@ void LoginController::Retry() {
         return;
     }
     if (AuthManager::instance && AuthManager::instance->RetryNow()) return;
+    // Nothing failed yet, the answer is slow: ask again where asking twice is harmless.
+    if (stage == Stage::Record && AuthManager::instance) AuthManager::instance->GameSetupRealTime();
     if (stage == Stage::Store && hooks.initStore) hooks.initStore();
 }

@@ -79,7 +79,6 @@ public:
     Text* debugText = nullptr;             // its line
     Object* termScreen = nullptr;          // carries the ConsentScreen
     bool getime = false;                   // the trusted time has arrived
-    std::string url;                             // the time endpoint, "/docs/gettime.php" on the studio's web server
 
     void DebugText(int step);                            // shows TEXTS[step]
     void DebugText(const std::string& msg) override;     // shows the localised msg; a sign-in that gave up also offers the retry
