@@ -173,10 +173,10 @@ void LoginController::Enter(Stage next) {
 
 std::string LoginController::WaitingFor() const {
     switch (stage) {
-        case Stage::SignIn: return Localized("the server to sign you in");
-        case Stage::Store: return Localized("the store");
-        case Stage::Record: return Localized("your progress");
-        case Stage::Loaded: return Localized("your progress");
+        case Stage::SignIn: return Localized("Still waiting for the server to sign you in...");
+        case Stage::Store: return Localized("Still waiting for the store...");
+        case Stage::Record:
+        case Stage::Loaded: return Localized("Still waiting for your progress...");
         default: return "";
     }
 }
@@ -184,16 +184,17 @@ std::string LoginController::WaitingFor() const {
 bool LoginController::WaitingShown() const { return waiting && waiting->IsActive(); }
 
 void LoginController::Retrying(const std::string& what, const std::string& error, double seconds) {
-    lastFailure = Localized("The server does not answer") + " (" + Localized(what) + "). " +
-                  Localized("Trying again in") + " " + std::to_string(int(std::ceil(seconds))) + " s.";
-    LOG_INFO("start: {} ({})", lastFailure, error);
-    if (WaitingShown()) ShowWaiting(Localized("Still waiting for") + " " + WaitingFor() + "...\n" + lastFailure);
+    lastFailure = Localized("The server does not answer. Trying again in {0} s.");
+    if (const auto at = lastFailure.find("{0}"); at != std::string::npos)
+        lastFailure.replace(at, 3, std::to_string(int(std::ceil(seconds))));
+    LOG_INFO("start: reading {} failed ({}); told: {}", what, error, lastFailure);
+    if (WaitingShown()) ShowWaiting(WaitingFor() + "\n" + lastFailure);
 }
 
 void LoginController::OnFrame(float) {
     if (WaitingShown() || WaitingFor().empty()) return;
     if (Time().time - stageSince < WAIT_NOTICE) return;
-    std::string text = Localized("Still waiting for") + " " + WaitingFor() + "...";
+    std::string text = WaitingFor();
     if (!lastFailure.empty()) text += "\n" + lastFailure;
     ShowWaiting(text);
 }

@@ -90,7 +90,7 @@ public:
     void StartGame();                                    // from the consent gate: the home screen, once per run
     void Retry();                                        // the waiting panel's button
 
-    std::string WaitingFor() const;                      // what the chain waits for now ("" when it does not)
+    std::string WaitingFor() const;                      // the notice of what the chain waits for now, localised ("" when it does not wait)
     const std::vector<std::string>& ShownTexts() const { return shown; }  // the loading lines, in the order shown
     bool WaitingShown() const;                           // the waiting panel is up
     bool Loading() const { return connectingscreen != nullptr; }  // the loading screen is up (until Terms)

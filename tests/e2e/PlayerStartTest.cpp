@@ -73,8 +73,8 @@ TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChan
         Launch first(data.Path());
         ASSERT_TRUE(first.started);
         ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); }));
-        const auto& t = LoginController::TEXTS;
-        EXPECT_EQ(LoginController::instance->ShownTexts(), (std::vector<std::string>{t[0], t[2], t[3], t[7]}));
+        auto step = [](int i) { return LoginController::Localized(LoginController::TEXTS[std::size_t(i)]); };
+        EXPECT_EQ(LoginController::instance->ShownTexts(), (std::vector<std::string>{step(0), step(2), step(3), step(7)}));
         EXPECT_FALSE(first.canvas->Find("Startup/ConnectingScreen")) << "the loading screen is gone";
         EXPECT_FALSE(first.GameShown()) << "the home screen waits for the consent";
         EXPECT_EQ(DAO::instance->sessions, 1);
@@ -142,6 +142,7 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     }
     if (saved) setenv("LC_ALL", before.c_str(), 1);
     else unsetenv("LC_ALL");
+}
 
 // A returning player starts while its scratch-cloud is down: the loading
 // screen says what it waits for and why, and once the server is back the
