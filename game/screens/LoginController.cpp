@@ -5,7 +5,6 @@
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
 #include "engine/scene/Object.h"
-#include "engine/time/Clock.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Text.h"
 #include "game/cloud/AuthManager.h"
@@ -166,7 +165,7 @@ void LoginController::Isgettime() {
 
 void LoginController::Enter(Stage next) {
     stage = next;
-    stageSince = Time().time;
+    ArmNotice();
     lastFailure.clear();
     if (waiting && !signInGaveUp) waiting->SetActive(false);
 }
@@ -191,9 +190,16 @@ void LoginController::Retrying(const std::string& what, const std::string& error
     if (WaitingShown()) ShowWaiting(WaitingFor() + "\n" + lastFailure);
 }
 
-void LoginController::OnFrame(float) {
+void LoginController::ArmNotice() {
+    if (noticeTimer) CancelInvoke(noticeTimer);
+    noticeTimer = WaitingFor().empty() ? 0 : Invoke(WAIT_NOTICE, [this] {
+        noticeTimer = 0;
+        ShowNotice();
+    });
+}
+
+void LoginController::ShowNotice() {
     if (WaitingShown() || WaitingFor().empty()) return;
-    if (Time().time - stageSince < WAIT_NOTICE) return;
     std::string text = WaitingFor();
     if (!lastFailure.empty()) text += "\n" + lastFailure;
     ShowWaiting(text);
@@ -208,7 +214,7 @@ void LoginController::ShowWaiting(const std::string& text) {
 void LoginController::Retry() {
     LOG_INFO("start: retry pressed while waiting for {}", WaitingFor());
     if (waiting) waiting->SetActive(false);
-    stageSince = Time().time;  // the notice comes back if this wait goes on
+    ArmNotice();  // the notice comes back if this wait goes on
     signInGaveUp = false;
     if (stage == Stage::Loaded) {
         // The record read did not load: read it again.

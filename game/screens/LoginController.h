@@ -97,7 +97,6 @@ public:
 
     void OnCreate() override;                    // finds its pieces, shows the loading screen and "Hi there"
     void OnStart() override;                     // starts sign-in (the account is wired by then)
-    void OnFrame(float dt) override;             // the waiting notice
     void OnDestroy() override;
 
     static std::string Localized(const std::string& key);  // the translation table's text for key, in the current language
@@ -108,11 +107,13 @@ private:
     void GetGameSetup();
     void Isgettime();
     void Enter(Stage next);                      // a new wait begins: the notice waits WAIT_NOTICE again
+    void ArmNotice();                            // (re)starts the notice's timer: a timer, so that an idle window wakes for it
+    void ShowNotice();                           // what the chain waits for, and why when a read failed
     void ShowWaiting(const std::string& text);   // the panel with this text and the retry
     void LoadFailed(const std::string& why);     // the record does not load: said on the loading screen, with the retry
 
     Stage stage = Stage::Created;
-    double stageSince = 0;                 // game time the current wait began
+    Timers::Handle noticeTimer = 0;        // the waiting notice, WAIT_NOTICE after the current wait began
     std::string lastFailure;                     // the last read failure, for the notice
     bool signInGaveUp = false;
     bool started = false;
