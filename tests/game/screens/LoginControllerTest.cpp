@@ -120,6 +120,9 @@ TEST_F(Chain, AReturningPlayerWhoAcceptedGoesStraightHomeWithOneMoreSession) {
     EXPECT_EQ(order, (std::vector<std::string>{"config game started", "config user started", "config save server started",
                                                "*************** UpdateServerSetup", "SetupSound: Start",
                                                "StarGame: Start"}));
+    // A late second answer (a retry crossing a slow one) changes nothing.
+    login->InitializedPurchasing();
+    login->SetGameSetup();
     Run(30);
     EXPECT_EQ(homes, 1);
     EXPECT_EQ(game.State().sessions, 1);
