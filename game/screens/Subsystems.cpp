@@ -3,6 +3,7 @@
 #include "game/daily/DailyComponents.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
+#include "game/screens/PlayerStart.h"
 #include "game/screens/RewardScreens.h"
 #include "game/ui/Localization.h"
 #include "game/ui/NavigationComponents.h"
@@ -10,6 +11,8 @@
 const std::vector<Subsystem>& Subsystems() {
     static const std::vector<Subsystem> list = {
         {"navigation", &NavigationComponents::Register, {}},
+        // Its one layout is loaded alone, before the others, by PlayerStart::Begin.
+        {"startup", &PlayerStart::Register, {}, nullptr},
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
