@@ -1,5 +1,6 @@
 #include "game/screens/PlayerStart.h"
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/Object.h"
@@ -13,6 +14,8 @@
 #include "game/core/GameSetup.h"
 #include "game/daily/TimeController.h"
 #include "game/screens/Screens.h"
+#include "game/ui/AudioOptions.h"
+#include "game/ui/DeviceSettings.h"
 #include "game/ui/Localization.h"
 #include "game/ui/LocalizationManager.h"
 #include "platform/cloud/Cloud.h"
@@ -39,6 +42,7 @@ public:
         if (auto error = GameSetup::instance->SetupGame()) return Fail("the configuration does not load: " + error->ToString());
         if (auto error = GameSetup::instance->SetupUser()) return Fail("the player record does not load: " + error->ToString());
         AuthManager::instance->UpdateServerSetup();
+        AudioOptions::SetupSound(DeviceSettings::Shared(), AudioMixer::Shared());
         EventManager::instance->CallUpdateSessions();
         AuthManager::instance->starsession = false;
         if (!StandaloneGame::SelectPlay(dao, options.play)) return Fail("no such game");
