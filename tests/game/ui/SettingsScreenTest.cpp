@@ -1,5 +1,5 @@
-// The settings screen on the game screen, through the navigation: the gear
-// opens it over the card in play and the close button uncovers the same
+// The settings screen on the game screen, through the navigation: it opens
+// over the card in play and the close button uncovers the same
 // card; the language row shows the language's own name and opens the
 // language screen; the two links open the studio's pages.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "game/screens/Screens.h"
 #include "game/ui/DeviceSettings.h"
 #include "game/ui/LocalizationManager.h"
-#include "game/ui/ScreenLinkTransition.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "game/ui/SettingsScreen.h"
 #include "game/ui/Terms.h"
 #include "tests/engine/audio/SilentMixer.h"
@@ -29,8 +29,6 @@ struct Settings : SilentMixer {
         for (const char* part : {"localization", "settings"}) EXPECT_TRUE(Screens::LoadSubsystem(*g.canvas, part).Ok()) << part;
         screen = g.canvas->Find("Settings");
         EXPECT_NE(screen, nullptr);
-        // The gear's link first ran before this screen was built (the client builds every screen first).
-        g.At("Bottom/BtnSettings").GetComponent<ScreenLinkTransition>()->next = screen;
         g.Frames(1);
     }
     ~Settings() { DeviceSettings::UseShared(previous); }
@@ -40,8 +38,8 @@ struct Settings : SilentMixer {
         g.input.Dispatch(PointerEvent::Up(centre, 3));
         g.Advance(0.5);  // the transition's animations
     }
-    void Open() {
-        g.Press("Bottom/BtnSettings");
+    void Open() {  // what the menu's settings link asks
+        ScreenTransitionManager::instance->StartTransition(screen, "POPUPIN");
         g.Advance(0.5);
     }
     std::string LanguageShown() const { return screen->Find(SettingsScreen::Paths::LANGUAGE_NAME)->GetComponent<Text>()->GetText(); }
