@@ -1,5 +1,6 @@
 #include "game/screens/PlayerStart.h"
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
 #include "engine/layout/ComponentRegistry.h"
@@ -15,6 +16,8 @@
 #include "game/screens/InternetCheck.h"
 #include "game/screens/LoginController.h"
 #include "game/screens/Screens.h"
+#include "game/ui/AudioOptions.h"
+#include "game/ui/DeviceSettings.h"
 #include "game/ui/Localization.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/cloud/Cloud.h"
@@ -88,6 +91,7 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
             clock->SetupLoginTime();
         }
     };
+    login->hooks.applyVolumes = [] { AudioOptions::SetupSound(DeviceSettings::Shared(), AudioMixer::Shared()); };
     login->hooks.enableAnalytics = [] { Analytics::Events().SetCollectionEnabled(true); };
     manager->Connect(cloud.database, cloud.auth, services, login);
     Device::SetReachabilityCheck(cloud.reachable);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
 #include "engine/scene/Object.h"
@@ -13,6 +14,8 @@
 #include "game/core/GameSetup.h"
 #include "game/core/PlayAccess.h"
 #include "game/screens/Screens.h"
+#include "game/ui/AudioOptions.h"
+#include "game/ui/DeviceSettings.h"
 #include "game/ui/Localization.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/ScreenTransitionManager.h"
@@ -84,6 +87,7 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
         return false;
     }
     if (!SelectPlay(dao, options)) return false;
+    AudioOptions::SetupSound(DeviceSettings::Shared(), AudioMixer::Shared());
 
     // The game screen first; the other subsystems' screens attach to it.
     const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");

@@ -5,6 +5,7 @@
 #include "game/progression/TopBar.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/RewardScreens.h"
+#include "game/screens/SettingsScreens.h"
 #include "game/ui/Localization.h"
 #include "game/ui/NavigationComponents.h"
 
@@ -18,6 +19,7 @@ const std::vector<Subsystem>& Subsystems() {
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
         {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
         {"localization", &Localization::Register, {"language.json"}},
+        {"settings", &SettingsScreens::Register, {"audio.json", "settings.json"}, &SettingsScreens::Wire},
     };
     return list;
 }
