@@ -2,16 +2,23 @@
 
 #include "engine/core/Log.h"
 #include "game/core/GameState.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "platform/ads/Ads.h"
 
 void InterstitialSystem::OnCreate() {
     coolDownTime = 180;
+    Attach();
     if (!EventManager::instance) return;
     subs.Add(Hub().OnStartScratching, this, [this] { cardInPlay = true; });
     subs.Add(Hub().OnCompleteScratching, this, [this] { cardInPlay = false; });
 }
 
+void InterstitialSystem::Attach() {
+    if (ScreenTransitionManager::instance) ScreenTransitionManager::instance->SetInterstitials(this);
+}
+
 void InterstitialSystem::OnDestroy() {
+    if (ScreenTransitionManager* nav = ScreenTransitionManager::instance) nav->SetInterstitials(nullptr);
     subs.Clear();
     adSubs.Clear();
 }

@@ -12,6 +12,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
 #include "game/daily/TimeController.h"
+#include "game/monetisation/Monetisation.h"
 #include "game/screens/ConsentScreen.h"
 #include "game/screens/InternetCheck.h"
 #include "game/screens/LoginController.h"
@@ -62,6 +63,7 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
     if (!DAO::instance) state->AddComponent<DAO>();
     Localization::Start(*state, assetsDir);  // before the record's language event and every text
     Localization::Register(ComponentRegistry::Global());  // the sign-in dialog may open before the screens
+    Monetisation::InstallServices(scene, {assetsDir, options.dataDir});
 
     Object* account = scene.CreateObject("Account");
     account->AddComponent<GameSetup>();

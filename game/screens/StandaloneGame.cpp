@@ -13,6 +13,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
 #include "game/core/PlayAccess.h"
+#include "game/monetisation/Monetisation.h"
 #include "game/screens/Screens.h"
 #include "game/ui/AudioOptions.h"
 #include "game/ui/DeviceSettings.h"
@@ -88,6 +89,8 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
     }
     if (!SelectPlay(dao, options)) return false;
     AudioOptions::SetupSound(DeviceSettings::Shared(), AudioMixer::Shared());
+
+    Monetisation::InstallServices(scene, {assetsDir, ""});  // nothing kept: a throwaway run
 
     // The game screen first; the other subsystems' screens attach to it.
     const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");

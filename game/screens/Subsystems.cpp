@@ -1,6 +1,7 @@
 #include "game/screens/Subsystems.h"
 
 #include "game/daily/DailyComponents.h"
+#include "game/monetisation/Monetisation.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
 #include "game/screens/PlayerStart.h"
@@ -20,6 +21,7 @@ const std::vector<Subsystem>& Subsystems() {
         {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
         {"localization", &Localization::Register, {"language.json"}},
         {"settings", &SettingsScreens::Register, {"audio.json", "settings.json"}, &SettingsScreens::Wire},
+        {"monetisation", &Monetisation::Register, {"shop.json", "sandbox.json"}, &Monetisation::Wire},
     };
     return list;
 }
