@@ -19,15 +19,29 @@
 namespace Monetisation {
 
 namespace {
-struct Installed {
+// Owns the sandboxes for as long as the scene whose timers they run on: they
+// leave with it, taking themselves out of the service slots.
+class ServiceHost : public Component {
+public:
     std::unique_ptr<SandboxStore> store;
     std::unique_ptr<SandboxAds> ads;
     std::unique_ptr<JsonLinesAnalytics> analytics;
+
+    static inline ServiceHost* live = nullptr;
+
+    void OnCreate() override { live = this; }
+    void OnDestroy() override { Release(); }
+    void Release() {
+        if (analytics && &Analytics::Events() == analytics.get()) Analytics::Install(nullptr, nullptr);
+        if (ads && Ads::Get() == ads.get()) Ads::Install(nullptr);
+        if (store && Store::Get() == store.get()) Store::Install(nullptr);
+        if (AdView::instance && AdView::instance->ads == ads.get()) AdView::instance->ads = nullptr;
+        analytics.reset();
+        ads.reset();
+        store.reset();
+        if (live == this) live = nullptr;
+    }
 };
-Installed& Live() {
-    static Installed installed;
-    return installed;
-}
 }  // namespace
 
 void Register(ComponentRegistry& r) {
@@ -42,12 +56,13 @@ void Register(ComponentRegistry& r) {
 
 void Wire(Object& screen) {
     if (InterstitialSystem* ads = InterstitialSystem::instance) ads->Attach();   // the navigation is built by now
-    if (AdView* view = screen.GetComponentInChildren<AdView>()) view->ads = Live().ads.get();
+    if (AdView* view = screen.GetComponentInChildren<AdView>()) view->ads = ServiceHost::live ? ServiceHost::live->ads.get() : nullptr;
 }
 
 void InstallServices(Scene& scene, const Services& s) {
     UninstallServices();
-    Installed& live = Live();
+    Object* host = scene.CreateObject("Monetisation");
+    ServiceHost& live = *host->AddComponent<ServiceHost>();
     SandboxStore::Options store;
     store.catalogueFile = s.assetsDir + "/store/products.json";
     store.country = Device::SystemLanguage().empty() ? "en_US" : Device::SystemLanguage();
@@ -76,7 +91,6 @@ void InstallServices(Scene& scene, const Services& s) {
         Analytics::Install(live.analytics.get(), live.analytics.get());
     }
 
-    Object* host = scene.CreateObject("Monetisation");
     host->AddComponent<ProductsController>();
     host->AddComponent<InterstitialSystem>();
     live.store->Start();
@@ -91,11 +105,7 @@ void InstallServices(Scene& scene, const Services& s) {
 }
 
 void UninstallServices() {
-    Installed& live = Live();
-    if (live.analytics) Analytics::Install(nullptr, nullptr);
-    if (live.ads) Ads::Install(nullptr);
-    if (live.store) Store::Install(nullptr);
-    live = Installed{};
+    if (ServiceHost::live) ServiceHost::live->Release();
 }
 
 }  // namespace Monetisation

@@ -121,7 +121,7 @@ void ProductsController::PurchaseFailedHandler(const StoreProduct& product, cons
     // A refusal of a second request leaves the first one pending.
     if (pendingProduct != product.name || failureReason == "ExistingPurchasePending") return;
     pendingProduct.clear();
-    lastFailure = failureReason == "UserCancelled" ? "" : "The purchase could not be completed.";
+    lastFailure = failureReason == "UserCancelled" ? "" : FAILED_TEXT;
     purchaseStateChanged.Invoke();
 }
 

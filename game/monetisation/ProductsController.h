@@ -52,6 +52,8 @@ public:
     bool IsPurchasePending() const { return pendingProduct.size() > 0; }
     const std::string& PendingProduct() const { return pendingProduct; }   // the store name of the pending purchase
 
+    static constexpr const char* FAILED_TEXT = "The purchase could not be completed.";   // the key of lastFailure
+
     Signal<void()> purchaseStateChanged;   // a purchase began or ended; the shop refreshes its buttons
     std::string lastFailure;               // the text key shown after a failed purchase; "" after a completed one
 

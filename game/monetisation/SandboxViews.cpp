@@ -3,6 +3,7 @@
 #include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Text.h"
+#include "game/ui/LocalizationManager.h"
 
 namespace {
 void SetText(Object& root, const char* path, const std::string& value) {
@@ -57,9 +58,14 @@ void AdView::Present(const SandboxAds::Showing* showing) {
     root.SetActive(showing != nullptr);
     if (!showing) return;
     const bool rewarded = showing->kind == SandboxAds::Kind::Rewarded;
-    SetText(root, "Headline", rewarded ? "Watch to the end for 50,000 coins" : "Your ad could be here");
-    SetText(root, "Countdown", !rewarded ? "" : showing->canClose ? "Reward earned!"
-                                                                 : "Reward in " + std::to_string(showing->secondsLeft) + " s");
+    SetText(root, "Headline", Localized(rewarded ? "Watch to the end for 50,000 coins" : "Your ad could be here"));
+    std::string countdown;
+    if (rewarded && showing->canClose) countdown = Localized("Reward earned!");
+    if (rewarded && !showing->canClose) {
+        countdown = Localized("Reward in {0} s");
+        LocalizationManager::ReplaceAll(countdown, "{0}", std::to_string(showing->secondsLeft));
+    }
+    SetText(root, "Countdown", countdown);
     if (Object* close = root.Find("BtnClose")) close->SetActive(showing->canClose);
     if (Object* skip = root.Find("BtnSkip")) skip->SetActive(rewarded && !showing->canClose);
 }

@@ -10,6 +10,7 @@
 #include "engine/widgets/Text.h"
 #include "game/core/GameState.h"
 #include "game/monetisation/ProductsController.h"
+#include "game/ui/LocalizationManager.h"
 
 namespace {
 constexpr Color TAB_TEXT = {0.29f, 0.67f, 0.96f, 1};
@@ -102,7 +103,9 @@ void ShopScreen::OnShow() {
     UpdateCoins();
     UpdateGems();
     ShowPurchaseState();
+    // Each visit starts at the deals, as if their tab were pressed.
     if (!tabs.empty()) SelectTab(tabs.front());
+    if (!titleAnchors.empty()) SnapTo(titleAnchors.front());
 }
 
 void ShopScreen::UpdateProducts() {
@@ -151,10 +154,14 @@ void ShopScreen::SelectTab(Button* btnSelected) {
 void ShopScreen::SnapTo(Object* target) {
     if (!target || !scrollRect || !contentPanel) return;
     LayoutRebuilder::ForceRebuildLayoutImmediate(*scrollRect->Owner());
-    // Both y values in the scroll view's own space (y grows downwards here).
-    const float contentY = RectMath::WorldToLocal(*scrollRect->Owner(), RectMath::WorldPosition(*contentPanel)).y;
-    const float targetY = RectMath::WorldToLocal(*scrollRect->Owner(), RectMath::WorldPosition(*target)).y;
-    scrollRect->SetContentPosition({0, contentY - targetY});
+    // Both top edges in the scroll view's own space (y grows downwards
+    // here), so the whole heading shows, not its lower half.
+    Object& view = *scrollRect->Owner();
+    auto top = [&view](const Object& o) {
+        const Rect r = RectMath::WorldRect(o);
+        return RectMath::WorldToLocal(view, Vec2{r.x, r.y}).y;
+    };
+    scrollRect->SetContentPosition({0, top(*contentPanel) - top(*target)});
 }
 
 void ShopScreen::ShowPurchaseState() {
@@ -167,7 +174,7 @@ void ShopScreen::ShowPurchaseState() {
     if (!message) return;
     const std::string failure = products ? products->lastFailure : "";
     message->Owner()->SetActive(!failure.empty());
-    message->SetText(failure);
+    message->SetText(failure.empty() ? "" : Localized(failure));
     if (messageTimer) CancelInvoke(messageTimer);
     messageTimer = failure.empty() ? 0 : Invoke(MESSAGE_SECONDS, [this] {
         messageTimer = 0;

@@ -103,11 +103,11 @@ TEST(ShopScreen, ATabHighlightsItselfAndBringsItsHeadingToTheTop) {
     const Text* other = s.screen->tabs[0]->Owner()->Find("Text")->GetComponent<Text>();
     EXPECT_EQ(selected->color, Color::White());
     EXPECT_EQ(other->color, (Color{0.29f, 0.67f, 0.96f, 1}));
+    // The gems heading's top edge is at the top of the scroll view's content area.
     Object& view = *s.screen->scrollRect->Owner();
-    const float contentTop = RectMath::WorldToLocal(view, RectMath::WorldPosition(*s.screen->contentPanel)).y;
-    const float headingTop = RectMath::WorldToLocal(view, RectMath::WorldPosition(*s.screen->titleAnchors[2])).y;
-    EXPECT_LT(s.screen->contentPanel->rect.anchoredPosition.y, 0) << "scrolled down to the gems";
-    EXPECT_NEAR(headingTop - contentTop, -s.screen->contentPanel->rect.anchoredPosition.y, 1.0f);
+    auto top = [&view](const Object& o) { return RectMath::WorldToLocal(view, {0, RectMath::WorldRect(o).y}).y; };
+    EXPECT_LT(s.screen->contentPanel->rect.anchoredPosition.y, -1000) << "scrolled down to the gems";
+    EXPECT_NEAR(top(*s.screen->titleAnchors[2]), top(*s.screen->scrollRect->Viewport()), 1.0f);
 }
 
 TEST(NoGemsPopUp, OffersTheBannerPackAtItsPrice) {

@@ -44,12 +44,14 @@ TEST(ShopShot, StoreButtonOpensTheShopAndAPackIsBoughtThroughTheSheet) {
     canvas.Find("Game/PopUps/NoCoinsPopUp")->SetActive(true);
     client.app.RunFrames(2);
     EXPECT_TRUE(ButtonAt(canvas, "Game/PopUps/NoCoinsPopUp/Panel/BtnStore").Press());
-    client.app.RunFrames(3);
+    client.app.RunFrames(90);   // the screen transition
     Object* shop = canvas.Find("Shop/ShopScreen");
     ASSERT_TRUE(shop && shop->IsActiveInHierarchy());
     const std::string row = "Shop/ShopScreen/Scroll/Viewport/Content/Coins1/";
     EXPECT_EQ(TextAt(canvas, row + "Amount"), "2,000,000");
     EXPECT_EQ(TextAt(canvas, row + "BtnBuy/Price"), ProductsController::instance->LocalizedPrice("Coins 1"));
+    ButtonAt(canvas, "Shop/ShopScreen/Tabs/TabDeals").onClick.Invoke();
+    client.app.RunFrames(30);
     client.Save("shop");
 
     const double coins = State().coins;
