@@ -53,11 +53,15 @@ int main(int argc, char** argv) {
     getCmd->add_option("--db", db, "sqlite:PATH or a PostgreSQL URL")->required();
     getCmd->add_option("path", path, "slash path; empty for the root");
 
+    auto* eventsCmd = app.add_subcommand("events", "print the analytics events' counts per day and event");
+    eventsCmd->add_option("--db", db, "sqlite:PATH or a PostgreSQL URL")->required();
+
     CLI11_PARSE(app, argc, argv);
     if (*serveCmd) {
         spdlog::set_level(spdlog::level::from_str(logLevel));
         return backend::Serve(serve, std::cout);
     }
     if (*seedCmd) return backend::Seed(db, config, newUser, std::cerr);
+    if (*eventsCmd) return backend::Events(db, std::cout, std::cerr);
     return backend::Get(db, path, std::cout, std::cerr);
 }

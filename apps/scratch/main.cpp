@@ -11,6 +11,7 @@
 #include "game/screens/ArtCache.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/StandaloneGame.h"
+#include "game/ui/DeviceSettings.h"
 #include "game/ui/Terms.h"
 
 int main(int argc, char** argv) {
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     else if (!cloudUrl.empty()) Terms::studio = cloudUrl;  // scratch-cloud serves the studio's pages too
     o.app.drawArt = [&o](Assets& assets, float density) { return ArtCache::Draw(assets, density, o.dataDir); };
     AudioClips::Get().SetGenerator(Synth::Make);
+    DeviceSettings::Shared().Open(o.dataDir);
     o.showGame = [&](App& app) {
         if (noAccount) return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir);
         return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl}, o.assetsDir);

@@ -190,6 +190,8 @@ CloudServer::CloudServer(CloudService& serviceIn, const StudioWeb& webIn, Server
     httpOptions.maxBodyBytes = MAX_REQUEST_BYTES;
     http = std::make_unique<http::Server>(httpOptions);
     anonymousSignIns = std::make_unique<http::RateLimiter>(options.anonymousBurst, options.anonymousPerMinute);
+    // A client sends a batch every half minute or so; this leaves room for a backlog sent after a night offline.
+    eventUploads = std::make_unique<http::RateLimiter>(EVENT_UPLOAD_BURST, EVENT_UPLOADS_PER_MINUTE);
     // A body larger than any of the game's writes is kept only for a caller
     // with a session: a stranger cannot make the server hold megabytes.
     http->CheckBeforeBody([this](const http::Request& head) -> std::optional<http::Response> {
@@ -291,6 +293,24 @@ void CloudServer::Routes() {
         auto linked = service.Link(*user, *code);
         if (!linked) return reply(Refusal(linked.Error()));
         reply(Json(200, UserJson(*linked)));
+    });
+
+    http->Exact("POST", "/v1/events", Runs::OnWorker, [this](Request& req, Reply reply) {
+        auto user = service.CurrentUser(BearerToken(req));
+        if (!user) return reply(Refusal(user.Error()));
+        if (const int wait = eventUploads->Take(user->uid); wait > 0) {
+            auto refusal = Refusal(ApiError{429, "too-many-requests", "too many event batches; try again later"});
+            refusal.headers.emplace_back("Retry-After", std::to_string(wait));
+            return reply(std::move(refusal));
+        }
+        std::string problem;
+        auto batch = ParseEventBatch(req.body, problem);
+        if (!batch) return reply(Refusal(BadRequest("invalid-events", problem)));
+        auto answer = std::make_shared<http::Reply>(std::move(reply));
+        service.RecordEventsAsync(*user, *batch, [answer](ApiResult<Done> kept) {
+            if (!kept) return (*answer)(Refusal(kept.Error()));
+            (*answer)(Json(200, {{"ok", true}}));
+        });
     });
 
     const std::string db = "/v1/db";

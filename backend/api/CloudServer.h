@@ -23,6 +23,9 @@ struct Request;
 
 namespace backend {
 
+inline constexpr double EVENT_UPLOAD_BURST = 30;        // analytics batches one user may send at once
+inline constexpr double EVENT_UPLOADS_PER_MINUTE = 6;   // and then a minute
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 0;                  // 0: the system picks a free port; Bind() tells which
@@ -62,6 +65,7 @@ private:
     ServerOptions options;
     std::unique_ptr<http::Server> http;
     std::unique_ptr<http::RateLimiter> anonymousSignIns;  // per client address
+    std::unique_ptr<http::RateLimiter> eventUploads;      // per user: analytics batches
 };
 
 }  // namespace backend

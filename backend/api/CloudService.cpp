@@ -189,4 +189,14 @@ void CloudService::WriteAsync(const User& user, Write write, std::function<void(
     });
 }
 
+void CloudService::RecordEventsAsync(const User& user, const EventBatch& batch, std::function<void(ApiResult<Done>)> done) {
+    std::vector<Write> writes;
+    for (auto& [path, counts] : EventWrites(user.uid, batch)) writes.push_back({path, std::move(counts)});
+    if (writes.empty()) return done(Done{});
+    store.ApplyAsync(writes, [done = std::move(done)](Error result) {
+        if (result == Error::Success) done(Done{});
+        else done(FromStore(result));
+    });
+}
+
 }  // namespace backend

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "backend/auth/Accounts.h"
+#include "backend/api/AnalyticsEvents.h"
 #include "backend/core/Result.h"
 #include "backend/rules/AccessRules.h"
 #include "backend/store/TreeStore.h"
@@ -69,6 +70,10 @@ public:
     // so a server thread can take other requests meanwhile. `done` runs once,
     // on a store thread or at once on the caller's; it must not block.
     void WriteAsync(const User& user, Write write, std::function<void(ApiResult<Done>)> done);
+    // Keeps a batch of the user's analytics events (AnalyticsEvents.h), all
+    // days in one transaction; `done` as for WriteAsync. The path is the
+    // server's own: no access rule lets a player reach it.
+    void RecordEventsAsync(const User& user, const EventBatch& batch, std::function<void(ApiResult<Done>)> done);
 
 private:
     // The normalised path if the user may do this there, else the refusal.

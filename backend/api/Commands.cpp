@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "backend/api/AnalyticsEvents.h"
 #include "backend/api/CloudService.h"
 #include "backend/api/JsonNesting.h"
 #include "backend/api/Seed.h"
@@ -165,6 +166,20 @@ int Get(const std::string& db, const std::string& path, std::ostream& out, std::
         return 1;
     }
     out << node->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    return 0;
+}
+
+int Events(const std::string& db, std::ostream& out, std::ostream& err) {
+    auto store = Open(db, err);
+    if (!store) return 1;
+    auto node = store->Read(EVENTS_ROOT);
+    store->Close();
+    if (!node) {
+        err << "scratch-cloud: cannot read the events: " << ToString(node.Error()) << "\n";
+        return 1;
+    }
+    for (const auto& [day, names] : CountEvents(*node))
+        for (const auto& [name, count] : names) out << day << " " << name << " " << count << "\n";
     return 0;
 }
 

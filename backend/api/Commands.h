@@ -29,5 +29,8 @@ int Seed(const std::string& db, const std::string& configFile, const std::string
 
 // Prints the subtree at path as indented JSON (null when absent).
 int Get(const std::string& db, const std::string& path, std::ostream& out, std::ostream& err);
+// `scratch-cloud events`: one line per day and event name with its count
+// ("2026-03-14 coins_bet 12"; custom events as "custom:coins_bet"), in order.
+int Events(const std::string& db, std::ostream& out, std::ostream& err);
 
 }  // namespace backend

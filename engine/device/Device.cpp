@@ -22,6 +22,7 @@ struct State {
     std::vector<std::string> opener{"xdg-open"};
     std::function<void(const std::string&)> handler;
     std::vector<pid_t> children;
+    std::function<bool()> reachable;
 };
 State& S() {
     static State s;
@@ -54,6 +55,9 @@ void SetScreen(int w, int h, float density) {
 }
 float ScreenDensity() { return S().density; }
 Vec2 ScreenSize() { return {static_cast<float>(S().width), static_cast<float>(S().height)}; }
+
+bool NetworkReachable() { return !S().reachable || S().reachable(); }
+void SetReachabilityCheck(std::function<bool()> check) { S().reachable = std::move(check); }
 
 void KeepScreenAwake(bool on) {
     S().awake = on;

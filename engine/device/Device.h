@@ -1,7 +1,7 @@
 #pragma once
 // What the device tells and does for the game: the system language, the
-// screen's density and size, keeping the screen awake, opening a web page
-// in the browser, quitting.
+// screen's density and size, network reachability, keeping the screen
+// awake, opening a web page in the browser, quitting.
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +19,13 @@ bool IsPortuguese(const std::string& language);             // "pt", "pt_BR", "p
 void SetScreen(int widthPixels, int heightPixels, float density);
 float ScreenDensity();                 // output pixels per canvas unit
 Vec2 ScreenSize();                     // output pixels
+
+// Whether the network the game plays over can be reached, as its check last
+// found. The check is the platform's (the cloud server answering, say) and
+// must answer at once from what it knows: it is called on the main thread.
+// Without a check (a cloud on this device) the network counts as reachable.
+bool NetworkReachable();
+void SetReachabilityCheck(std::function<bool()> check);  // replaces the check; an empty one: always reachable
 
 void KeepScreenAwake(bool on);         // no screen saver or dimming while on
 bool ScreenKeptAwake();

@@ -8,6 +8,9 @@
 //
 // A click runs the listeners only while the button is shown and
 // interactable; onClick.Invoke() runs them unconditionally (tests).
+//
+// Every press of every button is also announced on Button::AnyPress(), so
+// a game can give all its buttons one click sound without touching each.
 #include "engine/core/Signal.h"
 #include "engine/widgets/Selectable.h"
 
@@ -21,5 +24,6 @@ public:
     using Selectable::Configure;             // layouts: the selectable's keys, none of its own
 
     bool Press();                            // what a click does: invokes when shown and interactable; true if it did
+    static Signal<void(Button&)>& AnyPress(); // after any button's Press ran its listeners (not onClick.Invoke)
     void OnPointerClick(const PointerData& e) override;
 };

@@ -28,7 +28,8 @@ const std::vector<std::string> UI_SPRITES = {
     "Gift",          "Button_Green",     "Button_Blue",  "Button_Red",      "Button_Grey",  "Button_Gold",
     "Button_Violet", "Panel",            "Panel_Light",  "Plate",           "Checkmark",    "Close",
     "Back",          "Slider_Track",     "Slider_Fill",  "Slider_Handle",   "Glow",         "Shadow",
-    "Backdrop",      "Badge",            "Tooltip",      "Dropdown_Arrow",  "Input_Field"};
+    "Backdrop",      "Badge",            "Tooltip",      "Dropdown_Arrow",  "Input_Field",
+    "Gear"};
 
 namespace {
 struct Game {
@@ -417,6 +418,22 @@ void BuildUi(Builder& b) {
         p.LineTo(74, 92);
         p.Stroke(Color::White(), 16, {.roundJoins = true, .roundCaps = true});
         ui("Back", p.Finish());
+    }
+    {
+        // The settings button's icon: an eight-toothed wheel with a hole.
+        Paint p(128, 128, d);
+        constexpr int TEETH = 8;
+        for (int i = 0; i < TEETH * 4; ++i) {
+            const float a = static_cast<float>(i) * 3.14159265f * 2 / (TEETH * 4) - 0.2f;
+            const float r = (i % 4 < 2) ? 58.f : 44.f;
+            if (i == 0) p.MoveTo(64 + r * std::cos(a), 64 + r * std::sin(a));
+            else p.LineTo(64 + r * std::cos(a), 64 + r * std::sin(a));
+        }
+        p.ClosePath();
+        p.Fill(Color::White());
+        p.Circle(64, 64, 19);
+        p.Fill(Color::Rgb(0x3A78E0));
+        ui("Gear", p.Finish());
     }
     {
         Paint p(64, 64, d);

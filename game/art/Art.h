@@ -29,7 +29,7 @@ DrawnArt BuildAll(Assets& assets, float density);  // everything above; density 
 DrawnArt BuildAllKept(Assets& assets, float density, std::vector<CachedSprite>& drawn);
 
 // Bump when any picture above is drawn differently: a cache kept for another version is drawn again.
-constexpr const char* VERSION = "art 1";
+constexpr const char* VERSION = "art 2";
 std::string CacheKey(float density);                // what a cache of this art at this density is written for
 // What BuildAll gives, from pictures it drew before (a cache that matched CacheKey); the caller times the reading.
 DrawnArt AddDrawn(Assets& assets, float density, const std::vector<CachedSprite>& drawn);

@@ -133,12 +133,79 @@ std::vector<double> CelebrationLoop() {
     });
 }
 
+// Music loops are rendered on a ring: a note that rings past the loop's end
+// is added to its start, so the loop meets itself sample for sample and its
+// seam cannot click however long the tails are.
+struct Ring {
+    std::vector<double> v;
+    explicit Ring(double seconds) : v(static_cast<size_t>(std::lround(seconds * R))) {}
+    template <class Voice>
+    void Add(double start, double length, Voice voice) {
+        const size_t n = v.size();
+        const auto s = static_cast<size_t>(std::lround(start * R));
+        const auto len = static_cast<size_t>(length * R);
+        for (size_t i = 0; i < len; ++i) v[(s + i) % n] += voice(i / R);
+    }
+};
+
+// A soft pad note: two slightly detuned sines and an octave, slow in and out.
+double Pad(double f, double t, double length) {
+    const double in = std::min(1.0, t / 0.35), out = std::clamp((length - t) / 0.6, 0.0, 1.0);
+    return (std::sin(TAU * f * t) + std::sin(TAU * f * 1.004 * t) + 0.3 * std::sin(TAU * 2 * f * t)) * in * out;
+}
+
+// A plucked bass: a sine with a touch of its octave, dying away.
+double Pluck(double f, double t) {
+    return (std::sin(TAU * f * t) + 0.25 * std::sin(TAU * 2 * f * t)) * Env(t, 0.006, 3.5);
+}
+
+struct Progression {
+    double bpm;
+    int bars;                       // four beats each; a chord per bar, cycling through `chords`
+    std::vector<int> roots;         // bass notes, semitones from A4
+    std::vector<std::vector<int>> chords;
+    std::vector<int> arpeggio;      // indexes into the chord (an octave up past its size), one per eighth
+};
+
+std::vector<double> Music(const Progression& p) {
+    const double beat = 60.0 / p.bpm, bar = 4 * beat;
+    Ring ring(p.bars * bar);
+    for (int b = 0; b < p.bars; ++b) {
+        const auto& chord = p.chords[static_cast<size_t>(b) % p.chords.size()];
+        const int root = p.roots[static_cast<size_t>(b) % p.roots.size()];
+        const double at = b * bar;
+        for (int note : chord) ring.Add(at, bar + 0.6, [&](double t) { return 0.10 * Pad(Note(note - 12), t, bar + 0.6); });
+        for (int k = 0; k < 4; k += 2)  // bass on beats one and three
+            ring.Add(at + k * beat, 1.6, [&](double t) { return 0.55 * Pluck(Note(root), t); });
+        for (size_t e = 0; e < 8; ++e) {
+            const int i = p.arpeggio[(static_cast<size_t>(b) * 8 + e) % p.arpeggio.size()];
+            const int size = static_cast<int>(chord.size());
+            const int note = chord[static_cast<size_t>(i % size)] + 12 * (i / size);
+            ring.Add(at + e * beat / 2, 0.9, [&](double t) { return 0.16 * Bell(Note(note), t) * Env(t, 0.003, 5); });
+        }
+    }
+    return std::move(ring.v);
+}
+
+std::vector<double> GameMusic() {
+    // 104 bpm in F: F - C - Dm - Bb, twice, a bright bell arpeggio over a pad.
+    return Music({104, 8, {-28, -33, -31, -35}, {{-4, 0, 3}, {-9, -5, -2}, {-7, -4, 0}, {-11, -7, -4}},
+                  {0, 1, 2, 3, 2, 1, 0, 2, 0, 2, 3, 4, 3, 2, 1, 2}});
+}
+
+std::vector<double> LobbyMusic() {
+    // 88 bpm in C: C - Am - F - G, twice, a calmer arpeggio.
+    return Music({88, 8, {-21, -24, -28, -26}, {{3, 7, 10}, {0, 3, 7}, {-4, 0, 3}, {-2, 2, 5}},
+                  {0, 2, 1, 2, 0, 2, 1, 3}});
+}
+
 struct Entry {
     std::string_view name;
     std::vector<double> (*make)();
 };
 constexpr Entry ENTRIES[] = {
     {"Click", Click}, {"Scratch", Scratch}, {"Coin", Coin}, {"Win", Win}, {"CelebrationLoop", CelebrationLoop},
+    {"GameMusic", GameMusic}, {"LobbyMusic", LobbyMusic},
 };
 }  // namespace
 

@@ -6,6 +6,11 @@
 //   "Coin"             a two-note chime (0.6 s)
 //   "Win"              a rising fanfare ending on a major chord (1.6 s)
 //   "CelebrationLoop"  a bright four-bar loop at 128 bpm for the jackpot (7.5 s, loops cleanly)
+//   "GameMusic"        the game screen's music: pad, bass and bell arpeggio in F at 104 bpm (18.5 s loop)
+//   "LobbyMusic"       the lobby's calmer music in C at 88 bpm (21.8 s loop)
+//
+// The music loops are rendered on a ring (a tail past the end sounds at the
+// start), so the last sample leads into the first like any other pair.
 //
 // Mono, 44.1 kHz, peaks normalised to 0.8 of full scale. The same name
 // always gives the same samples.

@@ -1,7 +1,9 @@
 #include "game/cloud/AuthManager.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
 #include "engine/time/MainThread.h"
@@ -12,6 +14,7 @@
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
+#include "platform/cloud/JsonSnapshot.h"
 
 using namespace PlayerRecord;
 
@@ -88,7 +91,8 @@ void AuthManager::callbackAnonymous(bool failed) {
         return;
     }
     if (Anonymous::count >= Anonymous::maxcount) {
-        LOG_ERROR("auth: anonymous sign-in failed {} times; giving up for this run", Anonymous::count + 1);
+        LOG_ERROR("auth: anonymous sign-in failed {} times; giving up until the player asks again", Anonymous::count + 1);
+        anonymousGaveUp = true;
         if (login) login->DebugText(FAILED_TEXT);
         return;
     }
@@ -108,8 +112,9 @@ void AuthManager::GetTokenId() {
     database->GetReference(IdsPath(user->userId)).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
         if (read.IsFaulted()) {
             LOG_ERROR("error: True ({})", read.Error().message);
-            return;
+            return RetryLater("your player code", read.Error().message, [this] { GetTokenId(); });
         }
+        ReadAnswered();
         const auto value = (*read)->Value();
         if (!value || value->empty()) {
             CreateTokenId();
@@ -144,7 +149,9 @@ void AuthManager::ClaimCode(int draw) {
                 LOG_ERROR("auth: the player code could not be claimed under \"user-codes\" ({}); look at the "
                           "database's access rules",
                           claim.Error().message);
-                return;
+                return RetryLater("your player code", claim.Error().message, [this, draw] {
+                    if (user) ClaimCode(draw);
+                });
             }
             if (!user || user->userId != uid) return;
             if (!*claim) {
@@ -170,8 +177,9 @@ void AuthManager::GameSetupRealTime() {
         if (read.IsFaulted()) {
             LOG_ERROR("auth: the configuration \"game-variables\" is unreadable ({}); look at the database's access rules",
                       read.Error().message);
-            return;
+            return RetryLater("the game's settings", read.Error().message, [this] { GameSetupRealTime(); });
         }
+        ReadAnswered();
         snapshot_gamesetup = *read;
         ReadRecord();
     }));
@@ -183,15 +191,17 @@ void AuthManager::ReadRecord() {
     database->GetReference(PublicPath(uid)).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& pub) {
         if (pub.IsFaulted()) {
             LOG_ERROR("error: True ({})", pub.Error().message);
-            return;
+            return RetryLater("your progress", pub.Error().message, [this] { ReadRecord(); });
         }
+        ReadAnswered();
         snapshot_publicuser = *pub;
         database->GetReference(PrivatePath(uid))
             .GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& priv) {
                 if (priv.IsFaulted()) {
                     LOG_ERROR("error: True ({})", priv.Error().message);
-                    return;
+                    return RetryLater("your progress", priv.Error().message, [this] { ReadRecord(); });
                 }
+                ReadAnswered();
                 snapshot_privateuser = *priv;
                 if (snapshot_publicuser->ChildrenCount() > 0 && snapshot_privateuser->ChildrenCount() > 0) {
                     if (GameSetup::instance) {
@@ -217,8 +227,9 @@ void AuthManager::CreatePlayer() {
     database->GetReference(TEMPLATE).GetValueAsync(GuardedResult<ReadResult>([this](const ReadResult& read) {
         if (read.IsFaulted()) {
             LOG_ERROR("error: True ({})", read.Error().message);
-            return;
+            return RetryLater("a new player's start", read.Error().message, [this] { CreatePlayer(); });
         }
+        ReadAnswered();
         const auto pub = (*read)->Child(PUBLIC)->GetRawJsonValue();
         const auto priv = (*read)->Child(PRIVATE)->GetRawJsonValue();
         if (!pub || !priv || !user) {
@@ -234,6 +245,103 @@ void AuthManager::CreatePlayer() {
         database->GetReference(PublicPath(uid)).Child("user-id").SetValueAsync(tokenId);
         ReadRecord();
     }));
+}
+
+// ---------------------------------------------------------------- retries and completion
+
+void AuthManager::RetryLater(const std::string& what, const std::string& error, std::function<void()> again) {
+    const double pause = retryPause;
+    retryPause = std::min(retryPause * 2, LONGEST_RETRY);
+    LOG_WARN("auth: reading {} failed; trying again in {} s", what, pause);
+    if (retryTimer) CancelInvoke(retryTimer);
+    pendingRetry = std::move(again);
+    retryTimer = Invoke(pause, [this] {
+        retryTimer = 0;
+        auto run = std::move(pendingRetry);
+        pendingRetry = nullptr;
+        if (run) run();
+    });
+    if (login) login->Retrying(what, error, pause);
+}
+
+bool AuthManager::RetryNow() {
+    if (pendingRetry) {
+        LOG_INFO("auth: trying again now, as the player asked");
+        if (retryTimer) CancelInvoke(retryTimer);
+        retryTimer = 0;
+        retryPause = FIRST_RETRY;
+        auto run = std::move(pendingRetry);
+        pendingRetry = nullptr;
+        run();
+        return true;
+    }
+    if (anonymousGaveUp && auth) {
+        LOG_INFO("auth: anonymous sign-in starts over, as the player asked");
+        anonymousGaveUp = false;
+        Anonymous::count = 0;
+        Anonymous::Auth(*auth);
+        return true;
+    }
+    return false;
+}
+
+bool AuthManager::CompleteRecord() {
+    if (completedRecord) {
+        LOG_ERROR("auth: the record was completed from the template already and still does not load");
+        return false;
+    }
+    if (!user || !database || !snapshot_publicuser || !snapshot_privateuser) {
+        LOG_ERROR("auth: no record read to complete");
+        return false;
+    }
+    completedRecord = true;
+    const std::string uid = user->userId;
+    database->GetReference(TEMPLATE).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& read) {
+        if (read.IsFaulted()) {
+            completedRecord = false;
+            return RetryLater("a new player's start", read.Error().message, [this] { CompleteRecord(); });
+        }
+        ReadAnswered();
+        if (!user || user->userId != uid) return;
+        auto complete = [&](const char* half, const std::string& path, SnapshotPtr& record) -> bool {
+            const auto wantedRaw = (*read)->Child(half)->GetRawJsonValue();
+            const nlohmann::json wanted = wantedRaw ? ParseJson(*wantedRaw) : nlohmann::json();
+            if (!wanted.is_object()) return false;
+            const auto heldRaw = record->GetRawJsonValue();
+            nlohmann::json held = heldRaw ? ParseJson(*heldRaw) : nlohmann::json();
+            if (!held.is_object()) held = nlohmann::json::object();
+            bool added = false;
+            const nlohmann::json leaves = wanted.flatten();  // kept: the loop walks it
+            for (const auto& [pointer, value] : leaves.items()) {
+                if (value.is_null()) continue;  // an empty object of the template
+                const nlohmann::json::json_pointer at(pointer);
+                try {
+                    if (held.contains(at)) continue;
+                    held[at] = value;
+                } catch (const nlohmann::json::exception&) {
+                    continue;  // a leaf of the record stands where the template has an object: the loader says so
+                }
+                const std::string key = pointer.substr(1);
+                LOG_WARN("record: \"{}\" was missing from {}/{}; completed from the new-player template", key, half, uid);
+                database->GetReference(path).Child(key).SetRawJsonValueAsync(value.dump());
+                added = true;
+            }
+            if (added) record = JsonSnapshot::FromJson(held, uid);
+            return true;
+        };
+        if (!complete(PUBLIC, PublicPath(uid), snapshot_publicuser) ||
+            !complete(PRIVATE, PrivatePath(uid), snapshot_privateuser)) {
+            LOG_ERROR("auth: the new-player template \"new-user-setup\" lacks \"user-public\" or \"user-private\"; "
+                      "the record cannot be completed");
+            return;
+        }
+        if (GameSetup::instance) {
+            GameSetup::instance->userPublic = snapshot_publicuser;
+            GameSetup::instance->userPrivate = snapshot_privateuser;
+        }
+        if (login) login->SetGameSetup();
+    }));
+    return true;
 }
 
 // ---------------------------------------------------------------- game-services sign-in
@@ -316,21 +424,34 @@ void AuthManager::CopyProgress() {
     AuthStateChanged();
     if (!user) return;
     const std::string uid = user->userId;
+    // Until the linked account's record is known, nothing is written to it:
+    // a writer's key would land over progress it may hold. The full write
+    // that follows the copy (or the adopted record) makes up for what waited.
+    holdWrites = true;
     // An account that holds progress of its own (signed in on another
     // device before) keeps it: copying this run's start-up record over it
-    // would lose that progress.
+    // would lose that progress. So the copy waits for an answer: a failed
+    // read is tried again, never taken for an empty account.
     database->GetReference(PublicPath(uid)).GetValueAsync(GuardedResult<ReadResult>([this, uid](const ReadResult& pub) {
         database->GetReference(PrivatePath(uid))
             .GetValueAsync(GuardedResult<ReadResult>([this, uid, pub](const ReadResult& priv) {
-                if (pub.IsCompleted() && priv.IsCompleted() && (*pub)->ChildrenCount() > 0 &&
-                    (*priv)->ChildrenCount() > 0) {
+                if (!user || user->userId != uid) return;
+                if (pub.IsFaulted() || priv.IsFaulted()) {
+                    const std::string error = pub.IsFaulted() ? pub.Error().message : priv.Error().message;
+                    LOG_ERROR("auth: the game-services account's record is unreadable ({}); nothing is copied over it; "
+                              "trying again in {} s",
+                              error, retryPause);
+                    const double pause = retryPause;
+                    retryPause = std::min(retryPause * 2, LONGEST_RETRY);
+                    Invoke(pause, [this] { CopyProgress(); });
+                    return;
+                }
+                retryPause = FIRST_RETRY;
+                holdWrites = false;
+                if ((*pub)->ChildrenCount() > 0 && (*priv)->ChildrenCount() > 0) {
                     AdoptProgress(*pub, *priv);
                     return;
                 }
-                if (pub.IsFaulted() || priv.IsFaulted())
-                    LOG_ERROR("auth: the game-services account's record is unreadable ({}); this run's progress is "
-                              "copied to it",
-                              pub.IsFaulted() ? pub.Error().message : priv.Error().message);
                 if (snapshot_publicuser && snapshot_privateuser) {
                     if (auto raw = snapshot_publicuser->GetRawJsonValue())
                         database->GetReference(PublicPath(uid)).SetRawJsonValueAsync(*raw);
@@ -432,5 +553,13 @@ void AuthManager::DeleteDataFromDataBase() {
     database->GetReference(PublicPath(uid)).RemoveValueAsync();
     database->GetReference(PrivatePath(uid)).RemoveValueAsync();
     database->GetReference(IdsPath(uid)).RemoveValueAsync();
+    // Should the account outlive this (deleting it failed, offline say),
+    // a writer must not bring back a few keys of a record that is gone: the
+    // next start would find a record without most of its keys.
+    deletedUsers.insert(uid);
     LOG_INFO("auth: the player's records removed");
+}
+
+bool AuthManager::MayWrite() const {
+    return user && database && !holdWrites && !deletedUsers.contains(user->userId);
 }

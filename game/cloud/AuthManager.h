@@ -19,6 +19,7 @@
 #include <memory>
 #include <array>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/core/Signal.h"
@@ -69,13 +70,32 @@ public:
     void callbackAnonymous(bool failed);         // the anonymous sign-in's report: the code step, a retry or the final message
     static std::string DrawCode(Random& random); // 12 decimal digits, leading zeros allowed
 
+    // A read of start-up that fails is tried again, the pause doubling from
+    // FIRST_RETRY up to LONGEST_RETRY seconds of game time, and
+    // login->Retrying tells the player; start-up never stops at a read.
+    static constexpr double FIRST_RETRY = 0.5;
+    static constexpr double LONGEST_RETRY = 16;
+    // The player asked to try again: a waiting retry runs at once, and an
+    // anonymous sign-in that gave up starts over with fresh retries. False
+    // when nothing was waiting.
+    bool RetryNow();
+    // The record read at start-up lacks keys the loaders require (a write
+    // that outlived a deletion, say): each missing leaf is taken from the
+    // new-player template, written back and logged, then login->SetGameSetup()
+    // runs again. Once per run; false (logged) when it ran already.
+    bool CompleteRecord();
+    // Whether the writers may write for the signed-in user now: never for a
+    // user whose records were removed this run, nor while the upgrade waits
+    // to learn what the linked account holds.
+    bool MayWrite() const;
+
     // Cloud sync.
     void UpdateServerSetup();                    // subscribes the 19 writers; once, right after the record loaded
     void CallAllUpdates(float time);             // UpdateallData after `time` seconds of game time
     void UpdateallData();                        // the full write of both records, except "user-id"
 
     // Deletion.
-    void DeleteDataFromDataBase();               // removes both record halves and the code of the signed-in user
+    void DeleteDataFromDataBase();               // removes both record halves and the code of the signed-in user; nothing is written for that user again this run
 
     static constexpr const char* FAILED_TEXT = "No connecting with the server. Please try again later";
 
@@ -88,7 +108,7 @@ private:
     void ReadRecord();                           // steps 2-5 of GameSetupRealTime
     void CreatePlayer();                         // the records from the template, then ReadRecord again
     void OnCredentialSignIn(const Credential& credential);  // step 5 of SignWithGoogle
-    void CopyProgress();                         // the upgrade's copy to the account now signed in
+    void CopyProgress();                         // the upgrade's copy to the account now signed in, once its record was read
     void AdoptProgress(SnapshotPtr publicRecord, SnapshotPtr privateRecord);  // the account had progress of its own
 
     // The writers, in their subscription order.
@@ -120,6 +140,10 @@ private:
     std::optional<Reference> Private(const std::string& key) const;
     void WriteRecordPictures();                  // "avatar-border", then "avatar-image"
 
+    // Start-up reads: a failure logs, tells the player and runs `again` after the pause.
+    void RetryLater(const std::string& what, const std::string& error, std::function<void()> again);
+    void ReadAnswered() { retryPause = FIRST_RETRY; }   // a start-up read succeeded: the next failure waits the first pause again
+
     // Work that a completion hands to the main thread runs only while this lives.
     std::function<void()> Guarded(std::function<void()> fn);
     std::function<void(bool)> Guarded1(std::function<void(bool)> fn);
@@ -129,6 +153,13 @@ private:
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     bool createdPlayer = false;                  // this read of the record created the player
     bool googleSignInRunning = false;            // a game-services sign-in is on its way
+    bool anonymousGaveUp = false;                // the anonymous sign-in used its retries; RetryNow starts it over
+    bool completedRecord = false;                // CompleteRecord ran this run
+    bool holdWrites = false;                     // the upgrade waits for the linked account's record
+    std::function<void()> pendingRetry;          // the start-up read that waits out its pause
+    Timers::Handle retryTimer = 0;
+    double retryPause = FIRST_RETRY;             // the pause after the next failure
+    std::set<std::string> deletedUsers;          // whose records were removed this run
     Subscriptions authSubs;                      // the state-changed handler
     Subscriptions syncSubs;                      // the 19 writers
 };

@@ -14,12 +14,20 @@ std::optional<Reference> AuthManager::Public(const std::string& key) const {
         LOG_WARN("sync: no signed-in user; public \"{}\" not written", key);
         return std::nullopt;
     }
+    if (!MayWrite()) {
+        LOG_INFO("sync: public \"{}\" not written: {}", key, holdWrites ? "the linked account's record is not read yet" : "the account was deleted");
+        return std::nullopt;
+    }
     return database->GetReference(PublicPath(user->userId)).Child(key);
 }
 
 std::optional<Reference> AuthManager::Private(const std::string& key) const {
     if (!user || !database) {
         LOG_WARN("sync: no signed-in user; private \"{}\" not written", key);
+        return std::nullopt;
+    }
+    if (!MayWrite()) {
+        LOG_INFO("sync: private \"{}\" not written: {}", key, holdWrites ? "the linked account's record is not read yet" : "the account was deleted");
         return std::nullopt;
     }
     return database->GetReference(PrivatePath(user->userId)).Child(key);
@@ -162,8 +170,8 @@ void AuthManager::CallAllUpdates(float time) {
 
 void AuthManager::UpdateallData() {
     LOG_INFO("Updateall");
-    if (!user || !database || !DAO::instance) {
-        LOG_WARN("sync: no signed-in user; the full write is skipped");
+    if (!MayWrite() || !DAO::instance) {
+        LOG_WARN("sync: no signed-in user to write for; the full write is skipped");
         return;
     }
     const DAO& dao = State();

@@ -9,4 +9,7 @@ public:
     virtual void InitializedPurchasing() = 0;             // the player code is known
     virtual void SetGameSetup() = 0;                      // the configuration and both record halves are read
     virtual void DebugText(const std::string& msg) = 0;   // the loading screen shows the localised msg
+    // A read of start-up failed and is tried again in `seconds`: `what` names
+    // it for the player ("your progress"), `error` is the cloud's own words.
+    virtual void Retrying(const std::string& /*what*/, const std::string& /*error*/, double /*seconds*/) {}
 };

@@ -35,7 +35,7 @@ void WriteCounter(CloudDatabase& db, const std::string& uid, const DAO& dao, Cou
 
 bool WriteCounter(Counter counter) {
     AuthManager* account = AuthManager::instance;
-    if (!account || !account->database || !account->user || !DAO::instance) {
+    if (!account || !account->MayWrite() || !DAO::instance) {
         LOG_WARN("record: no signed-in player; \"{}\" not written", CounterKey(counter));
         return false;
     }

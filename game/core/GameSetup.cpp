@@ -129,6 +129,18 @@ std::optional<LoadError> GameSetup::SetupGame(const DataSnapshot* configDoc, con
     return std::nullopt;
 }
 
+std::optional<LoadError> GameSetup::Init(const std::function<void()>& saveServer,
+                                         const std::function<void()>& setupSound) {
+    LOG_INFO("config game started");
+    if (auto error = SetupGame()) return error;
+    LOG_INFO("config user started");
+    if (auto error = SetupUser()) return error;
+    LOG_INFO("config save server started");
+    if (saveServer) saveServer();
+    if (setupSound) setupSound();
+    return std::nullopt;
+}
+
 std::optional<LoadError> GameSetup::SetupGame() {
     assert(DAO::instance && "the player state must exist before the configuration loads");
     return SetupGame(gameVariables.get(), userPrivate.get(), *DAO::instance);

@@ -21,6 +21,7 @@
 // language names of the form of a name; one outside is a LoadError naming
 // the key, like a missing one.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,13 @@ public:
     SnapshotPtr gameVariables;  // "game-variables"
     SnapshotPtr userPublic;     // "user-public/" + user id
     SnapshotPtr userPrivate;    // "user-private/" + user id
+
+    // The loading step of start-up, in order: "config game started",
+    // SetupGame, "config user started", SetupUser, "config save server
+    // started", then saveServer (the cloud sync subscribes) and setupSound.
+    // The first load that fails stops it there and is returned; the steps
+    // after it do not run.
+    std::optional<LoadError> Init(const std::function<void()>& saveServer, const std::function<void()>& setupSound);
 
     std::optional<LoadError> SetupGame();  // loads into DAO::instance from the snapshots above; nullopt when loaded
 

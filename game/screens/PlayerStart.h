@@ -1,27 +1,32 @@
 #pragma once
 // The client's start with the player's account: the cloud (embedded in the
-// data folder, or a scratch-cloud), sign-in (the returning player's session,
-// else anonymous with retries), the configuration and both halves of the
-// player record read into the player state (a new player made from the
-// template), the cloud sync subscribed, the session counted, then the game
-// screen. Every change the player makes is written back as it happens, so
-// a later launch finds it. The lobby and the rest of the start-up chain
-// come later; until then the game screen is where a run begins.
+// data folder, or a scratch-cloud) and the start-up chain (LoginController)
+// on the start-up layout, which signs in, reads the configuration and the
+// player record, counts the session, passes the consent gate and opens the
+// home screen. Every change the player makes is written back as it
+// happens, so a later launch finds it. Until the lobby exists the home
+// screen is the game screen, on the game and tier of Options::play.
 #include <string>
 
 #include "game/screens/StandaloneGame.h"
 
+class ComponentRegistry;
 class Object;
 
 namespace PlayerStart {
 struct Options {
-    StandaloneGame::Options play;  // which game and tier the screen opens on
+    StandaloneGame::Options play;  // which game and tier the home screen opens on
     std::string dataDir;           // the user's data folder: embedded cloud, session, sign-in
     std::string cloudUrl;          // "" for the embedded cloud, else a scratch-cloud's http://host:port
 };
-// Opens the cloud and starts sign-in under `canvas`; the game screen shows a
-// few frames later, once the record is read. False (logged) when the cloud
-// cannot be opened; a sign-in or load failure later shows its message on the
-// loading line instead of the game.
+// Opens the cloud and puts the start-up chain under `canvas`; it starts on
+// the next frame, and the home screen shows once the chain gets there.
+// False (logged) when the cloud or the start-up layout cannot be opened;
+// anything later is shown to the player on the loading screen.
 bool Begin(Object& canvas, const Options& options, const std::string& assetsDir = StandaloneGame::AssetsDir());
+// Opens the home screen under `canvas` on a loaded player state: every
+// subsystem's screens, the game screen shown. False (logged) when they do not load.
+bool ShowHome(Object& canvas, const StandaloneGame::Options& play, const std::string& assetsDir);
+void Register(ComponentRegistry& registry);   // the start-up layout's component types
+inline constexpr const char* LAYOUT = "startup.json";
 }  // namespace PlayerStart

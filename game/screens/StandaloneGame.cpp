@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
 #include "engine/scene/Object.h"
@@ -13,7 +14,10 @@
 #include "game/core/GameSetup.h"
 #include "game/core/PlayerPictures.h"
 #include "game/core/PlayAccess.h"
+#include "game/monetisation/Monetisation.h"
 #include "game/screens/Screens.h"
+#include "game/ui/AudioOptions.h"
+#include "game/ui/DeviceSettings.h"
 #include "game/ui/Localization.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/ScreenTransitionManager.h"
@@ -86,6 +90,9 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
         return false;
     }
     if (!SelectPlay(dao, options)) return false;
+    AudioOptions::SetupSound(DeviceSettings::Shared(), AudioMixer::Shared());
+
+    Monetisation::InstallServices(scene, {assetsDir, ""});  // nothing kept: a throwaway run
 
     // The game screen first; the other subsystems' screens attach to it.
     const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");

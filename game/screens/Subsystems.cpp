@@ -1,22 +1,29 @@
 #include "game/screens/Subsystems.h"
 
 #include "game/daily/DailyComponents.h"
+#include "game/monetisation/Monetisation.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
+#include "game/screens/PlayerStart.h"
 #include "game/screens/ProfileScreens.h"
 #include "game/screens/RewardScreens.h"
+#include "game/screens/SettingsScreens.h"
 #include "game/ui/Localization.h"
 #include "game/ui/NavigationComponents.h"
 
 const std::vector<Subsystem>& Subsystems() {
     static const std::vector<Subsystem> list = {
         {"navigation", &NavigationComponents::Register, {}},
+        // Its one layout is loaded alone, before the others, by PlayerStart::Begin.
+        {"startup", &PlayerStart::Register, {}, nullptr},
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
         {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
         {"localization", &Localization::Register, {"language.json"}},
         {"profile", &ProfileScreens::Register, {"profile.json", "editprofile.json"}, &ProfileScreens::Wire},
+        {"settings", &SettingsScreens::Register, {"audio.json", "settings.json"}, &SettingsScreens::Wire},
+        {"monetisation", &Monetisation::Register, {"shop.json", "sandbox.json"}, &Monetisation::Wire},
     };
     return list;
 }

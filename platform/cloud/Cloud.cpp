@@ -19,7 +19,13 @@ Cloud OpenCloud(const std::string& dataDir, const std::string& cloudUrl, const s
     if (cloudUrl.empty()) {
         if (auto embedded = EmbeddedCloud::Open(dataDir, assetsDir + "/cloud", error)) return Share(std::move(embedded));
     } else if (auto remote = RemoteCloud::Open(dataDir, cloudUrl, error)) {
-        return Share(std::move(remote));
+        Cloud cloud = Share(std::move(remote));
+        std::weak_ptr<RemoteCloud> server = std::static_pointer_cast<RemoteCloud>(cloud.database);
+        cloud.reachable = [server] {
+            const auto live = server.lock();
+            return !live || live->Reachable();
+        };
+        return cloud;
     }
     Cloud failed;
     failed.error = error;

@@ -6,6 +6,7 @@
 //     Cloud cloud = OpenCloud(options.dataDir, options.cloudUrl, options.assetsDir);
 //     if (!cloud) LOG_ERROR("cloud: {}", cloud.error);
 //     cloud.database->GetReference("game-variables").GetValueAsync(...);
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,11 @@ struct Cloud {
     std::shared_ptr<CloudDatabase> database;
     std::shared_ptr<AuthService> auth;   // the same object as database
     std::string error;                   // why it could not be opened (never a secret)
+    // Whether the cloud can be reached now, answered at once (a check for
+    // Device::SetReachabilityCheck). Empty for the embedded cloud, which is
+    // always there; the remote one's follows its server and holds no
+    // reference to it (a cloud gone reads as reachable: nothing to wait for).
+    std::function<bool()> reachable;
     explicit operator bool() const { return database && auth; }
 };
 

@@ -92,6 +92,7 @@ RemoteCloud::RemoteCloud(std::string baseUrlIn, std::string prefix, std::unique_
       session(prefix + "-session.json"),
       queue(std::move(queueIn)),
       http(baseUrl, options.http),
+      probeHttp(baseUrl, HttpOptions{.connectTimeout = PROBE_TIMEOUT, .readTimeout = PROBE_TIMEOUT}),
       worker(*queue, {.applyFront = [this] { return SendFront(); },
                       .firstRetry = options.firstRetry,
                       .longestRetry = options.longestRetry,
@@ -100,7 +101,10 @@ RemoteCloud::RemoteCloud(std::string baseUrlIn, std::string prefix, std::unique_
 
 RemoteCloud::~RemoteCloud() {
     closing = true;
-    worker.Stop([this] { http.Stop(); });
+    worker.Stop([this] {
+        http.Stop();
+        probeHttp.Stop();
+    });
 }
 
 std::int64_t RemoteCloud::Now() const { return options.clock(); }
@@ -110,6 +114,41 @@ std::size_t RemoteCloud::QueuedWrites() const { return queue->Size(); }
 std::optional<CloudUser> RemoteCloud::CurrentUser() const { return session.User(); }
 
 // ---- the worker --------------------------------------------------------------
+
+namespace {
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+HttpResponse RemoteCloud::Send(const std::string& method, const std::string& target, const std::string& body,
+                               const std::string& bearer) {
+    HttpResponse response = http.Send(method, target, body, bearer);
+    answered = response.Answered();
+    lastExchange = SteadyMs();
+    return response;
+}
+
+void RemoteCloud::Probe() {
+    const HttpResponse response = probeHttp.Send("GET", "/");
+    answered = response.Answered();
+    lastExchange = SteadyMs();
+    if (response.Answered()) worker.RetryNow();   // waiting writes need not wait out their pause
+}
+
+bool RemoteCloud::Reachable() {
+    if (SteadyMs() - lastExchange.load() >= PROBE_AFTER.count() && !probing.exchange(true)) {
+        worker.Schedule({
+            [this] {
+                Probe();
+                probing = false;
+            },
+            [this] { probing = false; },
+        });
+    }
+    return answered;
+}
 
 HttpResponse RemoteCloud::AsUser(const std::string& method, const std::string& target, const std::string& body) {
     auto current = session.Get();
@@ -121,14 +160,14 @@ HttpResponse RemoteCloud::AsUser(const std::string& method, const std::string& t
         current = session.Get();
         if (!current) return NotSignedIn();
     }
-    HttpResponse response = http.Send(method, target, body, current->idToken);
+    HttpResponse response = Send(method, target, body, current->idToken);
     if (response.status == 401) {
         const std::string code = ErrorCode(response);
         if (code == "invalid-token") {
             const Renewal renewal = RenewSession();
             if (renewal == Renewal::Unreachable) return HttpResponse{0, {}, "the session could not be renewed"};
             if (renewal == Renewal::SignedOut || !(current = session.Get())) return NotSignedIn();
-            response = http.Send(method, target, body, current->idToken);
+            response = Send(method, target, body, current->idToken);
         } else if (code == "user-deleted") {
             EndSession("the account no longer exists");
         }
@@ -140,7 +179,7 @@ RemoteCloud::Renewal RemoteCloud::RenewSession() {
     const auto current = session.Get();
     if (!current) return Renewal::SignedOut;
     const HttpResponse response =
-        http.Send("POST", "/v1/auth/refresh", nlohmann::json{{"refreshToken", current->refreshToken}}.dump());
+        Send("POST", "/v1/auth/refresh", nlohmann::json{{"refreshToken", current->refreshToken}}.dump());
     if (response.status == 200) {
         const auto answer = ParseJson(response.body);
         if (answer.is_object() && answer.value("uid", "") == current->uid) {
@@ -224,7 +263,7 @@ void RemoteCloud::SignIn(const std::string& target, const std::string& body, Aut
         if (done) done(CloudError::Faulted("unavailable: the signed-in user's writes could not be sent yet"));
         return;
     }
-    const HttpResponse response = http.Send("POST", target, body);
+    const HttpResponse response = Send("POST", target, body);
     if (response.status != 200) {
         if (done) done(CloudError::Faulted(Describe(response)));
         return;

@@ -62,6 +62,14 @@ public:
     static std::string FilePrefix(const std::string& dataDir, const std::string& baseUrl);  // dataDir + "/cloud-remote-<hash>"
 
     std::size_t QueuedWrites() const;   // writes this device has not yet had taken by the server
+    // Whether the server answered the last exchange with it (any HTTP
+    // answer counts); at once, from any thread. When that exchange is older
+    // than PROBE_AFTER, it also has the worker ask the server again, with
+    // a short bound (PROBE_TIMEOUT), so a check every few seconds follows
+    // the server while nothing else is sent.
+    bool Reachable();
+    static constexpr std::chrono::milliseconds PROBE_AFTER{2000};
+    static constexpr std::chrono::milliseconds PROBE_TIMEOUT{2000};
 
     // CloudDatabase
     void Read(const std::string& path, ReadCallback done) override;
@@ -86,6 +94,9 @@ private:
     void Enqueue(QueuedWrite write);
 
     // Worker only.
+    HttpResponse Send(const std::string& method, const std::string& target, const std::string& body = {},
+                      const std::string& bearer = {});   // http.Send, noting whether the server answered
+    void Probe();                                 // one bounded request to see whether the server answers
     HttpResponse AsUser(const std::string& method, const std::string& target, const std::string& body = {});
     Renewal RenewSession();
     void EndSession(const std::string& why);
@@ -100,6 +111,11 @@ private:
     CloudSession session;
     std::unique_ptr<WriteQueue> queue;
     HttpClient http;
+
+    HttpClient probeHttp;                         // the probe's own client, with PROBE_TIMEOUT bounds
+    std::atomic<bool> answered{true};             // the last exchange got an HTTP answer
+    std::atomic<bool> probing{false};             // a probe is scheduled or running
+    std::atomic<std::int64_t> lastExchange{0};    // steady-clock milliseconds of the last exchange
 
     std::atomic<bool> closing{false};             // set first by the destructor: long sends stop early
     CloudWorker worker;                           // last: starts once everything above is ready

@@ -12,6 +12,8 @@
 #include "game/cloud/Anonymous.h"
 #include "game/cloud/GoogleSignIn.h"
 #include "game/play/GameController.h"
+#include "engine/widgets/Button.h"
+#include "game/screens/ConsentScreen.h"
 #include "game/screens/PlayerStart.h"
 #include "tests/support/Wait.h"
 
@@ -37,11 +39,14 @@ struct Launch {
     Launch(const Launch&) = delete;
     Launch& operator=(const Launch&) = delete;
 
-    // Frames until `also` holds with the game screen shown; false after a minute.
+    // Frames until `also` holds with the game screen shown, accepting the
+    // terms on a first launch; false after a minute.
     template <class F>
     bool GameShown(F also) {
         return WaitUntil([&] {
             scene->Step(1.0 / 60);
+            if (Object* consent = canvas->Find("Startup/TermScreen"); consent && consent->IsActiveInHierarchy())
+                consent->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
             return GameController::instance && GameController::instance->IsShown() && !canvas->Find("Loading") && also();
         }, 60);
     }

@@ -1,11 +1,14 @@
-// The client's start with an account on the embedded cloud: a first launch
-// makes a new player from the template and opens the game screen; what the
-// player changes is written back, so the next launch from the same data
-// folder finds it.
+// The client's whole start on the embedded cloud: a first launch shows the
+// loading texts in order and the consent gate, and once it is accepted the
+// home screen; what the player changes is written back, so the next launch
+// from the same data folder finds it, past the consent and one session on.
+// And a start while the scratch-cloud is down, until it is back.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 
+#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/MainThread.h"
 #include "engine/widgets/Button.h"
@@ -17,32 +20,93 @@
 #include "game/core/DAO.h"
 #include "game/core/GameFunctions.h"
 #include "game/play/GameController.h"
+#include "game/screens/ConsentScreen.h"
+#include "game/screens/LoginController.h"
 #include "game/screens/PlayerStart.h"
 #include "game/ui/LanguageScreen.h"
 #include "game/ui/LocalizationManager.h"
-#include "tests/e2e/Launch.h"
+#include "platform/cloud/Cloud.h"
+#include "platform/cloud/DeviceFiles.h"
+#include "platform/cloud/RemoteCloud.h"
+#include "tests/support/CloudProcess.h"
 #include "tests/support/Wait.h"
 
-TEST(PlayerStartTest, ANewPlayerKeepsWhatChangedAcrossLaunches) {
+namespace {
+const std::string ASSETS = std::string(SCRATCH_SOURCE_DIR) + "/assets";
+
+// One launch of the client on a data folder, without a window.
+struct Launch {
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
+    Object* canvas = nullptr;
+    bool started = false;
+
+    explicit Launch(const std::string& dataDir, const std::string& cloudUrl = "") {
+        Anonymous::Reset();
+        GoogleSignIn::Reset();
+        canvas = scene->CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        PlayerStart::Options options;
+        options.dataDir = dataDir;
+        options.cloudUrl = cloudUrl;
+        options.play.seed = 11;
+        started = PlayerStart::Begin(*canvas, options, ASSETS);
+    }
+    ~Launch() {
+        scene.reset();  // the account goes, and the cloud applies what it still holds
+        MainThread::Drain();
+    }
+    bool Until(const std::function<bool()>& cond, double seconds = 60) {
+        return WaitUntil([&] {
+            scene->Step(1.0 / 60);
+            return cond();
+        }, seconds);
+    }
+    bool GameShown() const { return GameController::instance && GameController::instance->IsShown(); }
+    Object* Consent() const { return canvas->Find("Startup/TermScreen"); }
+    bool ConsentShown() const { return Consent() && Consent()->IsActiveInHierarchy(); }
+};
+}  // namespace
+
+TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChanged) {
     TempFolder data;
     {
         Launch first(data.Path());
         ASSERT_TRUE(first.started);
-        ASSERT_TRUE(first.GameShown());
+        ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); }));
+        auto step = [](int i) { return LoginController::Localized(LoginController::TEXTS[std::size_t(i)]); };
+        EXPECT_EQ(LoginController::instance->ShownTexts(), (std::vector<std::string>{step(0), step(2), step(3), step(7)}));
+        EXPECT_FALSE(first.canvas->Find("Startup/ConnectingScreen")) << "the loading screen is gone";
+        EXPECT_FALSE(first.GameShown()) << "the home screen waits for the consent";
+        EXPECT_EQ(DAO::instance->sessions, 1);
+
+        // Accept, twice: the game starts once.
+        auto* accept = first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>();
+        ASSERT_TRUE(accept->Press());
+        accept->Press();
+        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
+        EXPECT_FALSE(first.ConsentShown());
+        EXPECT_TRUE(DAO::instance->acceptedTerms);
+        EXPECT_FALSE(AuthManager::instance->starsession);
         EXPECT_EQ(DAO::instance->coins, 150000);  // the template's starting balance
         EXPECT_EQ(DAO::instance->level, 1);
-        const int sessions = DAO::instance->sessions;
         GameFunctions::AddCoins(-1250.5);
         GameFunctions::AddGems(7);
         first.scene->Advance(0.5);
-        EXPECT_GE(sessions, 1);
     }
     {
         Launch second(data.Path());
-        ASSERT_TRUE(second.GameShown());
+        LogCapture log;
+        ASSERT_TRUE(second.Until([&] { return second.GameShown(); }));
+        EXPECT_FALSE(log.Contains("consent: waiting for the player")) << "accepted before: never shown again";
         EXPECT_EQ(DAO::instance->coins, 148749.5);  // fractions kept exactly
         EXPECT_EQ(DAO::instance->gems, 7);
         EXPECT_EQ(DAO::instance->sessions, 2);
+    }
+    {
+        Launch third(data.Path());
+        ASSERT_TRUE(third.Until([&] { return third.GameShown(); }));
+        EXPECT_EQ(DAO::instance->sessions, 3);
+        EXPECT_EQ(DAO::instance->coins, 148749.5);
     }
 }
 
@@ -56,7 +120,9 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     };
     {
         Launch first(data.Path());
-        ASSERT_TRUE(first.GameShown());
+        ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); }));
+        first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
+        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
         EXPECT_EQ(DAO::instance->language, "en_us");
         EXPECT_EQ(label(), "BET");
         Object* screen = first.canvas->Find(LanguageScreen::NAME);
@@ -69,11 +135,67 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     }
     {
         Launch second(data.Path());
-        ASSERT_TRUE(second.GameShown());
+        ASSERT_TRUE(second.Until([&] { return second.GameShown(); }));
         EXPECT_EQ(DAO::instance->language, "pt_br") << "the record's language wins over the device's";
         EXPECT_EQ(LocalizationManager::instance->currentLanguage, "pt_br");
         EXPECT_EQ(label(), "APOSTA");
     }
     if (saved) setenv("LC_ALL", before.c_str(), 1);
     else unsetenv("LC_ALL");
+}
+
+// A returning player starts while its scratch-cloud is down: the loading
+// screen says what it waits for and why, and once the server is back the
+// game starts in the same run.
+TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBack) {
+    TempFolder server, device;
+    std::string error;
+    ASSERT_TRUE(DeviceFiles::WriteAtomically(server / "secret", "e2e-start-token-secret-0123456789abcdef\n", error));
+    const std::string dbUrl = "sqlite:" + server / "cloud.db";
+    ASSERT_EQ(CloudProcess::RunCommand({"seed", "--db", dbUrl, "--config", ASSETS + "/cloud/game-variables.json",
+                                        "--template", ASSETS + "/cloud/new-user-setup.json"}),
+              0);
+    const std::vector<std::string> serve = {"--db", dbUrl, "--secret-file", server / "secret"};
+    auto process = std::make_unique<CloudProcess>(serve);
+    ASSERT_TRUE(process->Listening()) << process->Log();
+    const int port = process->Port();
+    const std::string url = process->Url();
+    auto sent = [] {
+        auto remote = std::dynamic_pointer_cast<RemoteCloud>(AuthManager::instance->database);
+        return remote && WaitUntil([&] { return remote->QueuedWrites() == 0; }, 60);
+    };
+    {  // A first launch while the server is up: a new player who accepts.
+        Launch first(device.Path(), url);
+        ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); })) << process->Log();
+        first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
+        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
+        GameFunctions::AddCoins(-2000);
+        ASSERT_TRUE(sent());
+    }
+    process->Signal(SIGTERM);
+    ASSERT_EQ(process->Wait(std::chrono::seconds(30)), 0) << process->Log();
+    process.reset();
+
+    Launch second(device.Path(), url);
+    auto* login = LoginController::instance;
+    ASSERT_TRUE(second.Until([&] { return login->WaitingShown(); }));
+    Object* text = second.canvas->Find(std::string("Startup/") + LoginController::Paths::WAITING_TEXT);
+    const std::string told = text->GetComponent<Text>()->GetText();
+    EXPECT_NE(told.find("Still waiting for"), std::string::npos) << told;
+    EXPECT_NE(told.find("does not answer"), std::string::npos) << told;
+    EXPECT_FALSE(second.GameShown());
+    // One message with one way on: the connection watch's pop-up stays away from the loading screen.
+    second.scene->Advance(6);
+    EXPECT_FALSE(second.canvas->Find("Startup/NoInternetPopUp")->IsActiveInHierarchy());
+
+    std::vector<std::string> again = serve;
+    again.insert(again.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
+    process = std::make_unique<CloudProcess>(again);
+    ASSERT_TRUE(process->Listening()) << process->Log();
+    ASSERT_TRUE(second.Until([&] { return second.GameShown(); })) << process->Log();
+    EXPECT_EQ(DAO::instance->coins, 148000);
+    EXPECT_EQ(DAO::instance->sessions, 2);
+    ASSERT_TRUE(sent());
+    process->Signal(SIGTERM);
+    EXPECT_EQ(process->Wait(std::chrono::seconds(30)), 0) << process->Log();
 }

@@ -233,7 +233,7 @@ TEST_F(SignIn, ExactlyOneHalfMissingRecreatesBothFromTheTemplate) {
     EXPECT_EQ(std::count(db->reads.begin(), db->reads.end(), "new-user-setup"), 0);
 }
 
-TEST_F(SignIn, FailedReadsStopTheSequenceAtTheirStep) {
+TEST_F(SignIn, FailedReadsAreTriedAgainWithAGrowingPauseUntilTheyAnswer) {
     auth->SetCurrent(ScriptedAuth::Anonymous("u-r"), false);
     manager->AuthStateChanged();
     struct Case {
@@ -244,6 +244,7 @@ TEST_F(SignIn, FailedReadsStopTheSequenceAtTheirStep) {
                           Case{"user-public/u-r", "error: True"}, Case{"new-user-setup", "error: True"}}) {
         SCOPED_TRACE(c.path);
         db->faultedReads = {c.path};
+        db->reads.clear();
         login.setGameSetup = 0;
         LogCapture log;
         manager->GameSetupRealTime();
@@ -251,6 +252,15 @@ TEST_F(SignIn, FailedReadsStopTheSequenceAtTheirStep) {
         EXPECT_EQ(login.setGameSetup, 0);
         EXPECT_TRUE(log.Contains(c.words));
         EXPECT_TRUE(db->At("user-public/u-r").is_null()) << "nothing created";
+        // Pauses of 0.5, 1, 2, 4 s: five tries in the first 7.5 s, then fewer.
+        Run(7.5);
+        EXPECT_EQ(std::count(db->reads.begin(), db->reads.end(), c.path), 5);
+        EXPECT_EQ(login.setGameSetup, 0);
+        db->faultedReads.clear();
+        Run(AuthManager::LONGEST_RETRY);
+        EXPECT_EQ(login.setGameSetup, 1) << "the sequence goes on once the read answers";
+        db->Put("user-public/u-r", nullptr);
+        db->Put("user-private/u-r", nullptr);
     }
     // The code's claim refused: no code is stored.
     db->createsFault = true;
@@ -262,6 +272,10 @@ TEST_F(SignIn, FailedReadsStopTheSequenceAtTheirStep) {
     EXPECT_TRUE(log.Contains("could not be claimed under \"user-codes\""));
     EXPECT_TRUE(db->At("user-ids/u-s").is_null());
     EXPECT_EQ(login.initializedPurchasing, 0);
+    db->createsFault = false;
+    Run(AuthManager::LONGEST_RETRY);
+    EXPECT_EQ(login.initializedPurchasing, 1);
+    EXPECT_TRUE(IsPlayerCode(db->At("user-ids/u-s")));
 }
 
 TEST_F(SignIn, AtStartUpTheGameServicesAccountSignsInOrFallsBackToTheSignedInUser) {
@@ -391,6 +405,34 @@ TEST_F(Upgrade, AnAccountWithProgressOfItsOwnIsLoadedNotOverwritten) {
     EXPECT_EQ(manager->tokenId, "999988887777");
     EXPECT_TRUE(db->log.Under("user-private/u-gs/exp-multiplier").empty()) << "no full write over it";
     EXPECT_EQ(db->At("user-public/u-anon/coins"), 777) << "the anonymous record stays as it was";
+}
+
+TEST_F(Upgrade, AnUnreadableLinkedAccountIsNeverOverwrittenAndIsLoadedOnceItAnswers) {
+    json theirs = newUser["user-public"];
+    theirs["coins"] = 5555;
+    db->Put("user-public/u-gs", theirs);
+    db->Put("user-private/u-gs", newUser["user-private"]);
+    db->faultedReads = {"user-public/u-gs"};
+
+    LogCapture log;
+    manager->SignWithGoogle();
+    Run(5);
+    EXPECT_TRUE(log.Contains("record is unreadable"));
+    EXPECT_EQ(db->At("user-public/u-gs/coins"), 5555) << "not copied over";
+    // Play meanwhile writes nothing over it either.
+    game.State().coins = 12;
+    game.Hub().CallAddCoins();
+    EXPECT_EQ(db->At("user-public/u-gs/coins"), 5555);
+    EXPECT_TRUE(db->log.Under("user-public/u-gs").empty());
+
+    db->faultedReads.clear();
+    Run(AuthManager::LONGEST_RETRY + 1);
+    EXPECT_TRUE(log.Contains("has progress of its own"));
+    EXPECT_EQ(game.State().coins, 5555);
+    EXPECT_EQ(db->At("user-public/u-gs/coins"), 5555);
+    game.State().coins = 5600;
+    game.Hub().CallAddCoins();
+    EXPECT_EQ(db->At("user-public/u-gs/coins"), 5600) << "the writers follow the linked account again";
 }
 
 TEST_F(Upgrade, PressingSignInWhileSignedInDoesNothing) {

@@ -8,8 +8,11 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/MainThread.h"
 #include "game/cloud/AuthManager.h"
+#include "game/cloud/PlayerRecord.h"
+#include "game/core/GameFunctions.h"
 #include "platform/cloud/EmbeddedCloud.h"
 #include "tests/game/cloud/CloudDoubles.h"
+#include "tests/support/GameState.h"
 #include "tests/support/Wait.h"
 
 using namespace clouddoubles;
@@ -73,6 +76,25 @@ TEST_F(Deletion, ACancelledOrFailedDeletionKeepsTheGameRunning) {
         EXPECT_TRUE(log.Contains(c.words));
         EXPECT_FALSE(log.Contains("User deleted successfully."));
     }
+}
+
+TEST_F(Deletion, AfterAFailedDeletionPlayWritesNothingForTheOldUser) {
+    ScopedGameState game;
+    manager->UpdateServerSetup();
+    auth->deleteAnswer = [](const CloudUser&) { return ScriptedAuth::Faulted("unavailable: offline"); };
+    ResetScene();
+    ASSERT_EQ(quits, 0);
+    db->log.Clear();
+    // Play goes on: a bet, a prize, a level, the full write.
+    GameFunctions::AddCoins(-500);
+    GameFunctions::AddGems(3);
+    game.State().level = 2;
+    game.Hub().CallLevelUp();
+    manager->UpdateallData();
+    PlayerRecord::WriteCounter(PlayerRecord::Counter::VideosWatched);
+    EXPECT_TRUE(db->log.All().empty()) << db->log.Paths().front();
+    EXPECT_TRUE(db->At("user-public/u-del").is_null());
+    EXPECT_TRUE(db->At("user-private/u-del").is_null());
 }
 
 TEST_F(Deletion, WithNoUserNothingIsDeleted) {

@@ -18,6 +18,7 @@
 #include "engine/core/Json.h"
 #include "engine/core/Log.h"
 #include "game/cloud/AuthManager.h"
+#include "game/monetisation/ProductsController.h"
 #include "game/play/JackpotAnimation.h"
 #include "game/ui/CountriesDropdown.h"
 #include "game/ui/Localization.h"
@@ -40,7 +41,7 @@ const std::set<std::string> WRITTEN_BY_CODE = {
 // and wheel screens ask for; the rest are found in the source below.
 std::vector<std::string> CodeKeys() {
     std::vector<std::string> keys = {
-        "language_name", "Auto scratch", "Stop auto scratch", "Wait", AuthManager::FAILED_TEXT,
+        "language_name", "Auto scratch", "Stop auto scratch", "Wait", AuthManager::FAILED_TEXT, ProductsController::FAILED_TEXT,
         "Hi there", "We are building the game ...", "Soon you can have fun :D...", "Play a game is good for humor ...",
         "I am very happy, do you see?", "Just a little moment ... I think", "aaaaand ...", "Increasing volume",
         "Let's goooo", "Bets: ", "BEGINNER", "HIGH LIMIT", "HIGH ROLLER", "Free Spin!", "Lucky Wheel!",

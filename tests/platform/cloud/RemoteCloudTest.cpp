@@ -425,6 +425,22 @@ TEST_F(RemoteCloudTest, OfflineWritesSurviveARestartAndArriveInOrder) {
     RecordProperty("queued_writes", static_cast<int>(expected.size()));
 }
 
+// Reachability follows the server: an exchange that got no answer marks it
+// unreachable, and the probe (asked for by a check once the last exchange
+// is old) finds it again, with nothing else sent.
+TEST_F(RemoteCloudTest, ReachabilityFollowsTheServerDownAndBackUp) {
+    Open();
+    const CloudUser user = SignInAnonymously(*cloud);
+    EXPECT_TRUE(cloud->Reachable());
+    StopServer();
+    EXPECT_TRUE(ReadNow(*cloud, "user-public/" + user.userId).IsFaulted());
+    EXPECT_FALSE(cloud->Reachable()) << "the read found no server";
+    StartServer();
+    EXPECT_TRUE(WaitUntil([&] { return cloud->Reachable(); }, TIMEOUT_SECONDS)) << "the probe finds it back";
+    StopServer();
+    EXPECT_TRUE(WaitUntil([&] { return !cloud->Reachable(); }, TIMEOUT_SECONDS)) << "and gone, with nothing sent";
+}
+
 // Offline again, but the app is killed the moment its last write call
 // returns; the writes are sent after the next launch.
 TEST_F(RemoteCloudTest, OfflineWritesOfAKilledAppArriveInOrder) {

@@ -1,0 +1,93 @@
+// The settings screen on the game screen, through the navigation: it opens
+// over the card in play and the close button uncovers the same
+// card; the language row shows the language's own name and opens the
+// language screen; the two links open the studio's pages.
+#include <gtest/gtest.h>
+
+#include "engine/device/Device.h"
+#include "engine/scratch/ScratchSurface.h"
+#include "engine/widgets/Text.h"
+#include "game/screens/Screens.h"
+#include "game/ui/DeviceSettings.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/ScreenTransitionManager.h"
+#include "game/ui/SettingsScreen.h"
+#include "game/ui/Terms.h"
+#include "tests/engine/audio/SilentMixer.h"
+#include "tests/game/play/GameScreenFixture.h"
+
+namespace {
+
+struct Settings : SilentMixer {
+    DeviceSettings settings;
+    DeviceSettings* previous = DeviceSettings::UseShared(&settings);
+    GameScreen g;
+    Object* screen = nullptr;
+    Settings() {
+        const std::string table = LocalizationManager::ReadTable(std::string(SCRATCH_SOURCE_DIR) + "/assets/text/Dictionary.csv");
+        g.scene.CreateObject("Localization")->AddComponent<LocalizationManager>(table, "en_US");
+        for (const char* part : {"localization", "settings"}) EXPECT_TRUE(Screens::LoadSubsystem(*g.canvas, part).Ok()) << part;
+        screen = g.canvas->Find("Settings");
+        EXPECT_NE(screen, nullptr);
+        g.Frames(1);
+    }
+    ~Settings() { DeviceSettings::UseShared(previous); }
+    void Press(const std::string& path) {
+        const Vec2 centre = RectMath::WorldRect(*screen->Find(path)).Center();
+        g.input.Dispatch(PointerEvent::Down(centre, 3));
+        g.input.Dispatch(PointerEvent::Up(centre, 3));
+        g.Advance(0.5);  // the transition's animations
+    }
+    void Open() {  // what the menu's settings link asks
+        ScreenTransitionManager::instance->StartTransition(screen, "POPUPIN");
+        g.Advance(0.5);
+    }
+    std::string LanguageShown() const { return screen->Find(SettingsScreen::Paths::LANGUAGE_NAME)->GetComponent<Text>()->GetText(); }
+};
+
+}  // namespace
+
+TEST(SettingsScreen, OpensOverTheCardInPlayAndClosesBackToIt) {
+    Settings s;
+    EXPECT_FALSE(s.screen->IsActive());
+    s.g.ScratchMainAbove(0.2f);
+    const ScratchSurface* card = &s.g.MainSurface();
+    const float erased = card->ErasedFraction();
+    s.Open();
+    EXPECT_TRUE(s.screen->IsActiveInHierarchy());
+    EXPECT_TRUE(s.g.screen->IsActiveInHierarchy()) << "the game stays beneath";
+    s.Press(SettingsScreen::Paths::CLOSE_BUTTON);
+    EXPECT_FALSE(s.screen->IsActiveInHierarchy());
+    EXPECT_TRUE(s.g.screen->IsActiveInHierarchy());
+    EXPECT_EQ(&s.g.MainSurface(), card) << "the same card, not a new one";
+    EXPECT_EQ(s.g.MainSurface().ErasedFraction(), erased);
+}
+
+TEST(SettingsScreen, TheLanguageRowShowsTheLanguageAndOpensItsScreen) {
+    Settings s;
+    s.Open();
+    EXPECT_EQ(s.LanguageShown(), "English (US)");
+    s.g.Dao().language = "pt_br";
+    s.g.Hub().CallLanguageSelected();
+    EXPECT_EQ(s.LanguageShown(), "Português (Brasil)");
+    Object* language = s.g.canvas->Find("LanguageScreen");
+    ASSERT_NE(language, nullptr);
+    s.Press(SettingsScreen::Paths::LANGUAGE_BUTTON);
+    EXPECT_TRUE(language->IsActiveInHierarchy());
+    EXPECT_TRUE(s.screen->IsActiveInHierarchy()) << "over the settings, which stay beneath";
+}
+
+TEST(SettingsScreen, TermsAndPrivacyOpenTheStudiosPages) {
+    Settings s;
+    std::vector<std::string> opened;
+    Device::SetUrlHandler([&](const std::string& url) { opened.push_back(url); });
+    const std::string keep = Terms::studio;
+    Terms::studio = "https://studio.example";
+    s.Open();
+    s.Press(SettingsScreen::Paths::TERMS_BUTTON);
+    s.Press(SettingsScreen::Paths::PRIVACY_BUTTON);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://studio.example/docs/veltrosa_terms.html",
+                                                "https://studio.example/docs/veltrosa_privacypolicy.html"}));
+    Terms::studio = keep;
+    Device::SetUrlHandler({});
+}
