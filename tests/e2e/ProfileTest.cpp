@@ -82,6 +82,7 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
     {
         Launch first(data.Path());
         ASSERT_TRUE(first.GameShown());
+        first.scene->Step(1.0 / 60);  // the screens' first frame: their links listen from then on
         // The template's avatar and border are the top bar's own images.
         EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerAvatar), "Avatar_01");
         EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerBorder), "Border_bronze1");
