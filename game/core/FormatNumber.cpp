@@ -1,5 +1,7 @@
 #include "game/core/FormatNumber.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,4 +75,28 @@ std::string FormatNumber::Grouped(double value) {
         out += digits[i];
     }
     return out;
+}
+
+std::string FormatNumber::InDevice(double value, int decimals) {
+    const NumberCulture& culture = NumberCulture::Device();
+    if (std::isnan(value)) return culture.nanSymbol;
+    const std::string sign = std::signbit(value) ? culture.negativeSign : "";
+    if (std::isinf(value)) return sign + culture.infinitySymbol;
+    char buffer[400];  // the largest double has 309 integer digits
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 15), std::fabs(value));
+    const std::string text = buffer;
+    const std::size_t point = text.find('.');
+    std::string integer = text.substr(0, point);
+    for (int at = int(integer.size()) - 3; at > 0; at -= 3) integer.insert(std::size_t(at), culture.groupSeparator);
+    std::string out = point == std::string::npos ? integer : integer + culture.decimalSeparator + text.substr(point + 1);
+    // A value that rounds to zero is written without its sign.
+    return text.find_first_not_of("0.") == std::string::npos ? out : sign + out;
+}
+
+std::string FormatNumber::Shortest(float value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto asDouble = NumberText::ParseDouble(std::string_view(digits, static_cast<size_t>(end - digits)),
+                                                  NumberCulture::Invariant());
+    return NumberText::Shortest(asDouble.value_or(value));
 }

@@ -12,6 +12,13 @@ public:
     // zero, point and comma whatever the device. Anything else (negatives
     // included) is the value's shortest text in the device's culture.
     static std::string ToKMB(double value);
+    // The value in full, in the device's culture: `decimals` places (0 to 15),
+    // rounded to the nearest, integer digits grouped by three ("1,234,567.5"
+    // / "1.234.567,5"). NaN and infinities are the culture's symbols.
+    static std::string InDevice(double value, int decimals = 0);
+    // The float's own shortest digits (2.5f gives "2.5", not a double's
+    // seventeen digits), in the device's culture: "2.5" / "2,5".
+    static std::string Shortest(float value);
     // The whole number nearest the value (halves away from zero) with a comma
     // between thousands, whatever the device: 1000000 gives "1,000,000".
     static std::string Grouped(double value);

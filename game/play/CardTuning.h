@@ -31,5 +31,6 @@ struct CardTuning {
     // give no draw, a card too small for its copies and fillers).
     std::string Problem() const;
 
+    bool operator==(const CardTuning&) const = default;   // every field alike: the same cards, the same odds
     static CardTuning FromDAO(const DAO& dao);  // the tuning as the configuration loader left it in the player state
 };

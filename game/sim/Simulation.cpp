@@ -79,20 +79,6 @@ void RunJobs(int workers, uint64_t jobs, const Job& job) {
     work();
     for (std::thread& t : pool) t.join();
 }
-
-// A card with `copies` of the prize icon and fillers that never match, for
-// weighing a leaf with the same payout code the game uses.
-CardOutcome LeafCard(const CardLeaf& leaf, int totalIcons) {
-    CardOutcome card;
-    card.winnerCard = leaf.winnerCard;
-    card.generatedPrizeIconId = leaf.prizeIcon;
-    card.prizeQtd = leaf.copies;
-    card.iconCount = totalIcons;
-    const uint8_t filler = leaf.prizeIcon == 0 ? 1 : 0;
-    for (int i = 0; i < totalIcons; ++i)
-        card.generatedIconsId[i] = static_cast<uint8_t>(i < leaf.copies ? leaf.prizeIcon : filler);
-    return card;
-}
 }  // namespace
 
 SimFigures SimulateCards(const SimTable& table, uint64_t cards, uint64_t seed, int threads) {
@@ -144,78 +130,24 @@ SimFigures SimulateCards(const SimTable& table, uint64_t cards, uint64_t seed, i
     return f;
 }
 
-std::vector<CardLeaf> CardLeaves(const CardTuning& tuning) {
-    const CardGenerator generator(tuning);  // the same running sums the cards are drawn with
-    const CardTuning& t = generator.Tuning();
-    std::vector<CardLeaf> leaves;
-    auto add = [&](double p, bool winner, int icon, int copies) {
-        if (p > 0) leaves.push_back({p, winner, icon, copies});
-    };
-    // Copies of icons drawn with RandInt(0, 101) >= threshold: 101 - threshold of 101.
-    auto twoCopies = [&](double p, bool winner, int icon, int threshold) {
-        const double two = (101.0 - threshold) / 101.0;
-        add(p * (1 - two), winner, icon, 1);
-        add(p * two, winner, icon, 2);
-    };
-
-    const int64_t draws = static_cast<int64_t>(t.winRatio) + t.loseRatio;
-    const double pWinner = static_cast<double>(std::min<int64_t>(t.winRatio + 1, draws)) / static_cast<double>(draws);
-    const double pLoser = 1 - pWinner;
-
-    const auto& top = generator.WinnerTop();
-    for (int i = 0; i < 5; ++i) {
-        const double p = pWinner * top.Probability(0) * generator.WinnerLow().Probability(i);
-        const int icon = 5 + i;
-        if (icon <= 6)
-            twoCopies(p, true, icon, 91);
-        else if (icon == 7)
-            twoCopies(p, true, icon, 96);
-        else
-            add(p, true, icon, 1);
-    }
-    for (int i = 0; i < 4; ++i) add(pWinner * top.Probability(1) * generator.WinnerHigh().Probability(i), true, 10 + i, 1);
-    add(pWinner * top.Probability(2), true, JACKPOT_ICON, 1);
-
-    const auto& loser = generator.LoserTop();
-    for (int icon = 0; icon < CARD_ICON_IMAGES; ++icon) add(pLoser * loser.Probability(0) / CARD_ICON_IMAGES, false, icon, 0);
-    const double consolation = pLoser * loser.Probability(1);
-    const double icon1 = consolation * generator.LoserLow().Probability(0);
-    add(icon1 * 86 / 100, false, 1, 1);  // b = RandInt(0, 100): 0..85, 86..95, 96..99
-    add(icon1 * 10 / 100, false, 1, 2);
-    add(icon1 * 4 / 100, false, 1, 3);
-    twoCopies(consolation * generator.LoserLow().Probability(1), false, 2, 91);
-    twoCopies(consolation * generator.LoserLow().Probability(2), false, 3, 96);
-    twoCopies(pLoser * loser.Probability(2), false, 4, 96);
-    return leaves;
-}
-
 SimFigures ExactFigures(const SimTable& table, uint64_t cards) {
+    const CardOdds odds = ExactCardOdds(table.tuning, table.bet);
     SimFigures f;
     f.exact = true;
     f.cards = cards;
     f.bet = table.bet;
-    double rtp = 0, squares = 0;
-    for (const CardLeaf& leaf : CardLeaves(table.tuning)) {
-        const CardOutcome card = LeafCard(leaf, table.tuning.totalIcons);
-        const CardSettlement s = SettleCard(card, table.bet, table.tuning, table.expMultiplier);
-        const double ratio = s.payout / table.bet;
-        rtp += leaf.probability * ratio;
-        squares += leaf.probability * ratio * ratio;
-        if (s.hit) {
-            f.hitRate += leaf.probability;
-            f.prizeRate[leaf.prizeIcon] += leaf.probability;
-            f.prizeRtp[leaf.prizeIcon] += leaf.probability * ratio;
-        }
-        if (s.win) f.winRate += leaf.probability;
-        if (s.jackpot) f.jackpotRate += leaf.probability;
-        if (s.celebrationLevel > 0) f.celebrationRate += leaf.probability;
-    }
+    f.rtp = odds.rtp;
+    f.rtpSdPerCard = odds.rtpSdPerCard;
+    f.hitRate = odds.hitRate;
+    f.winRate = odds.winRate;
+    f.jackpotRate = odds.jackpotRate;
+    f.celebrationRate = odds.celebrationRate;
+    f.prizeRate = odds.prizeRate;
+    f.prizeRtp = odds.prizeRtp;
     const double n = static_cast<double>(cards);
-    f.rtp = rtp;
-    f.rtpSdPerCard = std::sqrt(std::max(0.0, squares - rtp * rtp));
     f.rtpStdError = cards > 0 ? f.rtpSdPerCard / std::sqrt(n) : 0;
     f.betTotal = table.bet * n;
-    f.paidTotal = f.betTotal * rtp;
+    f.paidTotal = f.betTotal * f.rtp;
     f.expTotal = CardExperience(table.bet, table.expMultiplier) * n;
     return f;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/play/CardOdds.h"
 #include "game/sim/SimConfig.h"
 
 // The figures of a run (simulated) or their expectation for that many cards (exact).
@@ -31,16 +32,7 @@ struct SimFigures {
 };
 
 SimFigures SimulateCards(const SimTable& table, uint64_t cards, uint64_t seed, int threads);
-SimFigures ExactFigures(const SimTable& table, uint64_t cards);  // the tree of draws, weighed; no cards played
-
-// One leaf of the generator's tree of draws: a kind of card and how likely it is.
-struct CardLeaf {
-    double probability = 0;
-    bool winnerCard = false;
-    int prizeIcon = 0;
-    int copies = 0;                // 0: the prize icon is not on the card
-};
-std::vector<CardLeaf> CardLeaves(const CardTuning& tuning);   // probabilities add up to 1
+SimFigures ExactFigures(const SimTable& table, uint64_t cards);  // the tree of draws, weighed (ExactCardOdds); no cards played
 
 // Balances after `cardsPerSession` cards, one per session, starting from
 // `startCoins` at the table's bet. As in the game, an unaffordable bet steps

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/NumberText.h"
 
 namespace {
@@ -59,4 +61,29 @@ TEST(FormatNumber, PlainRowFollowsTheDeviceCultureButAbbreviationsDoNot) {
     EXPECT_EQ(FormatNumber::ToKMB(-1234.5), "-1234,5");
     EXPECT_EQ(FormatNumber::ToKMB(1234567), "1.23M");
     EXPECT_EQ(FormatNumber::ToKMB(999999), "1,000K");
+}
+
+TEST(FormatNumber, InDeviceWritesTheWholeValueGroupedTheDevicesWay) {
+    struct Row {
+        double value;
+        int decimals;
+        const char* invariant;
+        const char* portuguese;
+    } rows[] = {
+        {0, 0, "0", "0"},
+        {999, 0, "999", "999"},
+        {1587.3, 0, "1,587", "1.587"},
+        {1234567.25, 1, "1,234,567.2", "1.234.567,2"},   // .25 is exact: the tie goes to the even digit
+        {0.0631, 3, "0.063", "0,063"},
+        {-2500, 0, "-2,500", "-2.500"},
+        {-0.0004, 2, "0.00", "0,00"},                    // rounds to zero: no sign
+        {1e21, 0, "1,000,000,000,000,000,000,000", "1.000.000.000.000.000.000.000"},
+        {std::numeric_limits<double>::infinity(), 0, "Infinity", "Infinity"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(FormatNumber::InDevice(r.value, r.decimals), r.invariant) << r.value;
+        DeviceCulture pt(NumberCulture::PortugueseBrazil());
+        EXPECT_EQ(FormatNumber::InDevice(r.value, r.decimals), r.portuguese) << r.value;
+    }
+    EXPECT_EQ(FormatNumber::Shortest(9.7f), "9.7");   // the float's digits, not the double's 9.6999998...
 }
