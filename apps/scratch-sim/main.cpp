@@ -40,7 +40,14 @@ Sessions: --chart FILE.png plays --sessions sessions of --session cards each,
 starting from --start-coins, and draws how many sessions end at each balance.
 A session stops early when the balance cannot pay the bet.
 
-The same --seed gives the same figures for any number of --threads.)";
+The same --seed gives the same figures for any number of --threads.
+
+Paytable: --paytable prints what the odds page of the game's prize table shows
+for --game and --tier at --bet (default: the tier's bet at --stage): each prize
+icon with its multiplier, its prize at that bet and its chance ("1 in N" and a
+percentage), then the chance of a card that pays nothing, of a consolation
+prize, of a big-win celebration, of the jackpot and of winning more than the
+bet, and the return to player. The figures are those of --exact.)";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +63,8 @@ int main(int argc, char** argv) {
     std::string config;
     bool json = false;
     bool exact = false;
+    bool paytable = false;
+    double bet = 0;
     int threads = 0;
     std::string chart;
     int sessionCards = 100;
@@ -72,6 +81,11 @@ int main(int argc, char** argv) {
     app.add_option("--config", config, "game-variables document (default: assets/cloud/game-variables.json)");
     app.add_flag("--json", json, "print one JSON object instead of the table");
     app.add_flag("--exact", exact, "work the figures out exactly from the tuning instead of playing cards");
+    CLI::Option* paytableFlag =
+        app.add_flag("--paytable", paytable, "print the paytable and the exact odds of the table, as the game shows them");
+    app.add_option("--bet", bet, "bet amount in coins for --paytable (default: the tier's bet at --stage)")
+        ->check(CLI::PositiveNumber & CLI::Range(0.0, 1e15))
+        ->needs(paytableFlag);
     app.add_option("--threads", threads, "worker threads (0: one per core)")
         ->check(CLI::Range(0, 1024))
         ->capture_default_str();
@@ -98,6 +112,12 @@ int main(int argc, char** argv) {
     if (!table) {
         std::fprintf(stderr, "scratch-sim: %s\n", error.c_str());
         return 2;
+    }
+
+    if (paytable) {
+        const CardOdds odds = ExactCardOdds(table->tuning, bet > 0 ? bet : table->bet);
+        std::cout << (json ? PaytableJson(*table, odds) + "\n" : PaytableTable(*table, odds));
+        return 0;
     }
 
     SimRun run;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "game/core/FormatNumber.h"
 #include "game/play/Payout.h"
 
 namespace {
@@ -123,5 +124,67 @@ std::string ReportTable(const SimRun& run) {
         out += Line("  %-20s %17.2f%%", "ran out of coins", 100 * s.brokeShare);
         if (!s.chartPath.empty()) out += Line("  chart: %s", s.chartPath.c_str());
     }
+    return out;
+}
+
+namespace {
+// The kinds of card the paytable lists after the prizes, in its order.
+struct Outcome {
+    const char* key;     // JSON
+    const char* label;   // text
+    double probability;
+};
+std::vector<Outcome> Outcomes(const CardOdds& odds) {
+    return {{"no_prize", "no prize", odds.noPrizeRate},
+            {"consolation", "consolation prize", odds.consolationRate},
+            {"celebration", "big-win celebration", odds.celebrationRate},
+            {"jackpot", "jackpot", odds.jackpotRate},
+            {"win", "win more than the bet", odds.winRate}};
+}
+
+std::string OneIn(double probability) {
+    const std::string n = OneInText(probability);
+    return n.empty() ? "never" : "1 in " + n;
+}
+}  // namespace
+
+std::string PaytableJson(const SimTable& table, const CardOdds& odds) {
+    nlohmann::ordered_json j;
+    j["game"] = table.game;
+    j["game_name"] = table.gameName;
+    j["tier"] = table.tier;
+    j["bet"] = odds.bet;
+    nlohmann::ordered_json prizes = nlohmann::ordered_json::array();
+    for (int i = 1; i < CARD_ICON_IMAGES; ++i) {
+        const double p = odds.prizeRate[static_cast<std::size_t>(i)];
+        const float multiplier = table.tuning.prizeWinMultiplier[static_cast<std::size_t>(i)];
+        prizes.push_back({{"icon", i},
+                          {"multiplier", static_cast<double>(multiplier)},
+                          {"prize", PrizeValue(odds.bet, multiplier)},
+                          {"probability", p},
+                          {"one_in", p > 0 ? 1 / p : 0.0}});
+    }
+    j["prizes"] = prizes;
+    for (const Outcome& o : Outcomes(odds)) j[o.key] = o.probability;
+    j["rtp"] = odds.rtp;
+    return j.dump();
+}
+
+std::string PaytableTable(const SimTable& table, const CardOdds& odds) {
+    std::string out = Line("scratch-sim: paytable of game %d \"%s\", %s tier, bet %s", table.game,
+                           table.gameName.c_str(), TierName(table.tier), FormatNumber::InDevice(odds.bet).c_str());
+    out += Line("  %4s  %-8s %16s   %14s %10s", "icon", "pays", "prize", "chance", "");
+    for (int i = 1; i < CARD_ICON_IMAGES; ++i) {
+        const double p = odds.prizeRate[static_cast<std::size_t>(i)];
+        const float multiplier = table.tuning.prizeWinMultiplier[static_cast<std::size_t>(i)];
+        const std::string pays = "x" + FormatNumber::Shortest(multiplier);
+        out += Line("  %4d  %-8s %16s   %14s %10s", i, pays.c_str(),
+                    FormatNumber::InDevice(RoundHalfEven(PrizeValue(odds.bet, multiplier))).c_str(), OneIn(p).c_str(),
+                    PercentText(p).c_str());
+    }
+    out += "\n";
+    for (const Outcome& o : Outcomes(odds))
+        out += Line("  %-31s   %14s %10s", o.label, OneIn(o.probability).c_str(), PercentText(o.probability).c_str());
+    out += Line("  %-31s   %14s %10s", "return to player", "", PercentText(odds.rtp).c_str());
     return out;
 }

@@ -27,3 +27,9 @@ struct SimRun {
 
 std::string ReportJson(const SimRun& run);        // one line, keys in a fixed order
 std::string ReportTable(const SimRun& run);       // several lines of aligned text
+
+// The paytable of one table at `odds.bet`, as the odds page of the prize
+// table shows it: per prize icon its multiplier, its prize and its chance,
+// then the chances of each kind of card and the return to player.
+std::string PaytableJson(const SimTable& table, const CardOdds& odds);   // one line; probabilities from 0 to 1
+std::string PaytableTable(const SimTable& table, const CardOdds& odds);  // aligned text: "1 in N" and percentages

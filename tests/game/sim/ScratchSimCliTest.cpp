@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/ChangedGameVariables.h"
+
 namespace {
 struct SimOutput {
     int exitCode = -1;
@@ -111,6 +113,9 @@ TEST_F(ScratchSimCliTest, BadInputIsRefusedWithAClearMessage) {
         {"--config /nonexistent/game-variables.json", "cannot open /nonexistent/game-variables.json"},
         {"--cards 0", "--cards"},
         {"--stage 9", "--stage"},
+        {"--bet 5000", "--bet requires --paytable"},
+        {"--paytable --bet -5", "--bet"},
+        {"--paytable --bet abc", "--bet"},
     };
     for (const Case& c : cases) {
         const SimOutput run = Sim(c.args);
@@ -120,4 +125,39 @@ TEST_F(ScratchSimCliTest, BadInputIsRefusedWithAClearMessage) {
     const SimOutput help = Sim("--help");
     EXPECT_EQ(help.exitCode, 0);
     for (const char* key : REQUIRED_KEYS) EXPECT_NE(help.out.find(key), std::string::npos) << key << " is explained";
+}
+
+TEST_F(ScratchSimCliTest, ThePaytableCarriesTheExactFiguresOfItsTableAtItsBet) {
+    const std::string changed = WriteChangedGameVariables(testing::TempDir());
+    ASSERT_FALSE(changed.empty());
+    for (const std::string& config : {std::string(), " --config " + changed}) {
+        SCOPED_TRACE(config);
+        const std::string table = "--game Lucky7 --tier high" + config;
+        const SimOutput paytable = Sim("--paytable --json --bet 75000 " + table);
+        ASSERT_EQ(paytable.exitCode, 0) << paytable.out;
+        const nlohmann::json p = nlohmann::json::parse(paytable.out);
+        const SimOutput exact = Sim("--exact --json " + table);
+        ASSERT_EQ(exact.exitCode, 0) << exact.out;
+        const nlohmann::json e = nlohmann::json::parse(exact.out);
+
+        EXPECT_EQ(p["game_name"], "Lucky7");
+        EXPECT_EQ(p["bet"], 75000);
+        EXPECT_EQ(p["rtp"], e["rtp"]);
+        EXPECT_EQ(p["win"], e["win_rate"]);
+        EXPECT_EQ(p["jackpot"], e["jackpot_rate"]);
+        EXPECT_EQ(p["celebration"], e["celebration_rate"]);
+        EXPECT_NEAR(p["no_prize"].get<double>(), 1 - e["hit_rate"].get<double>(), 1e-12);
+        ASSERT_EQ(p["prizes"].size(), 14u) << "icons 1 to 14: icon 0 never pays";
+        for (const auto& prize : p["prizes"]) {
+            const int icon = prize["icon"];
+            EXPECT_EQ(prize["probability"], e["prizes"][icon]["rate"]) << icon;
+            EXPECT_EQ(prize["multiplier"], e["prizes"][icon]["multiplier"]) << icon;
+            EXPECT_DOUBLE_EQ(prize["prize"].get<double>(), 75000 * prize["multiplier"].get<double>()) << icon;
+        }
+    }
+    const SimOutput text = Sim("--paytable");
+    ASSERT_EQ(text.exitCode, 0) << text.out;
+    EXPECT_NE(text.out.find("bet 10,000"), std::string::npos) << "the tier's lowest bet by default\n" << text.out;
+    EXPECT_NE(text.out.find("200,000       1 in 1,587     0.063%"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("return to player"), std::string::npos) << text.out;
 }
