@@ -6,6 +6,7 @@
 #include "game/play/CardIcon.h"
 #include "game/play/CardInfoPopUp.h"
 #include "game/play/GameController.h"
+#include "game/play/OddsPage.h"
 #include "game/play/ScratchAnimation.h"
 #include "game/play/ScratchAnimationFeedback.h"
 #include "game/play/ScratchController.h"
@@ -24,6 +25,7 @@ void Register(ComponentRegistry& r) {
     r.Register<AutoScratch>("AutoScratch");
     r.Register<CardIcon>("CardIcon");
     r.Register<CardInfoPopUp>("CardInfoPopUp");
+    r.Register<OddsPage>("OddsPage");
     r.Register<ScratchAnimation>("ScratchAnimation");
     r.Register<ScratchAnimationFeedback>("ScratchAnimationFeedback");
     // The same component on the prize area: the layouts name it by its own type.

@@ -19,6 +19,7 @@
 #include "game/play/CardIcon.h"
 #include "game/play/CardInfoPopUp.h"
 #include "game/play/JackpotAnimation.h"
+#include "game/play/OddsPage.h"
 #include "game/play/ScratchAnimation.h"
 #include "game/play/ScratchAnimationFeedback.h"
 #include "game/play/ScratchMask.h"
@@ -179,6 +180,17 @@ TEST(GameClones, EachKindTakesItsSettingsButNoneOfItsRunTimeState) {
          [](Object& copy) {
              EXPECT_TRUE(Of<CardInfoPopUp>(copy).icons.empty());
              EXPECT_EQ(Of<CardInfoPopUp>(copy).values[0], 0);
+         }},
+        {"OddsPage",
+         [&](Object& o) {
+             auto* c = o.AddComponent<OddsPage>();
+             c->header = text;
+             c->rows.push_back({&o, image, text, text, text, text});
+         },
+         [](Object& copy) {
+             EXPECT_EQ(Of<OddsPage>(copy).header, nullptr);   // a clone clones its own rows
+             EXPECT_TRUE(Of<OddsPage>(copy).rows.empty());
+             EXPECT_EQ(Of<OddsPage>(copy).Computations(), 0);
          }},
         {"WinEffect",
          [](Object& o) { o.AddComponent<WinEffect>()->holdSeconds = 2; },

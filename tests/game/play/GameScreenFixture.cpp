@@ -19,15 +19,15 @@
 namespace {
 constexpr double FRAME = 1.0 / 60;
 
-void LoadShippedConfiguration(DAO& dao) {
+void LoadConfiguration(DAO& dao, const std::string& path) {
     const std::string cloud = std::string(SCRATCH_SOURCE_DIR) + "/assets/cloud/";
     std::string error;
-    SnapshotPtr config = JsonSnapshot::FromFile(cloud + "game-variables.json", &error);
+    SnapshotPtr config = JsonSnapshot::FromFile(path.empty() ? cloud + "game-variables.json" : path, &error);
     ASSERT_TRUE(config) << error;
     SnapshotPtr setup = JsonSnapshot::FromFile(cloud + "new-user-setup.json", &error);
     ASSERT_TRUE(setup) << error;
     const auto failure = GameSetup::SetupGame(config.get(), setup->Child("user-private").get(), dao);
-    ASSERT_FALSE(failure.has_value()) << "the shipped configuration does not load";
+    ASSERT_FALSE(failure.has_value()) << "the configuration does not load";
 }
 }  // namespace
 
@@ -44,7 +44,7 @@ GameScreen::GameScreen(Options o) : scene(std::make_unique<ManualTimeSource>()),
         };
     links.playSound = [this](const std::string& sound) { sounds.push_back(sound); };
 
-    LoadShippedConfiguration(Dao());
+    LoadConfiguration(Dao(), options.config);
     Dao().coins = options.coins;
     Dao().gameidselected = options.game;
     Dao().betId = options.betId;

@@ -1,6 +1,6 @@
 #pragma once
 // The real game screen (assets/layout/game.json) in a headless scene with a
-// manual clock, on the shipped configuration (assets/cloud/game-variables.json),
+// manual clock, on the shipped configuration (assets/cloud/game-variables.json) or another,
 // as the home of the real navigation (whose requests it records), with
 // recording stand-ins for analytics and for the subsystems the screen links
 // to (trophies, celebration, sounds). Time moves only by
@@ -42,6 +42,7 @@ public:
         int game = 0;                // DAO.gameidselected
         int betId = 0;               // DAO.betId: the tier
         bool celebration = true;     // a stand-in celebration screen is linked (else the card finishes without one)
+        std::string config = {};     // a "game-variables" file to load instead of the shipped one
     };
 
     GameScreen();
