@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "engine/widgets/RectMath.h"
 #include "game/art/Art.h"
+#include "game/play/GameController.h"
 #include "game/play/PlayLinks.h"
 
 namespace {
@@ -34,4 +36,15 @@ std::string HeadlessClient::Save(const std::string& name) {
     }
     EXPECT_GT(std::filesystem::file_size(path), 10000u) << path;
     return path;
+}
+
+void HeadlessClient::Click(const std::string& path) {
+    Object* o = GameController::instance ? GameController::instance->Owner()->Find(path) : nullptr;
+    if (!o) {
+        ADD_FAILURE() << "the game screen has no " << path;
+        return;
+    }
+    const Vec2 centre = RectMath::WorldRect(*o).Center();
+    app.Input().Dispatch(PointerEvent::Down(centre));
+    app.Input().Dispatch(PointerEvent::Up(centre));
 }

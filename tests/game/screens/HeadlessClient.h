@@ -31,4 +31,7 @@ public:
     // The last frame as <build>/<name>.png; fails the test unless a picture
     // of some size was written. Returns the path.
     std::string Save(const std::string& name);
+    // A pointer press and release at the centre of the game screen's object
+    // at `path` ("Top/BtnInfo"); fails the test when there is none.
+    void Click(const std::string& path);
 };

@@ -4,21 +4,11 @@
 // and a screen opened by name, as `scratch --screen NAME` does.
 #include <gtest/gtest.h>
 
+#include "engine/core/Math.h"
 #include "engine/device/Device.h"
-#include "engine/widgets/RectMath.h"
 #include "game/play/GameController.h"
 #include "game/ui/ScreenTransitionManager.h"
 #include "tests/game/screens/HeadlessClient.h"
-
-namespace {
-void Click(HeadlessClient& client, const char* path) {
-    Object* o = GameController::instance->Owner()->Find(path);
-    ASSERT_NE(o, nullptr) << path;
-    const Vec2 centre = RectMath::WorldRect(*o).Center();
-    client.app.Input().Dispatch(PointerEvent::Down(centre));
-    client.app.Input().Dispatch(PointerEvent::Up(centre));
-}
-}  // namespace
 
 TEST(NavigationShot, ThePrizeTableOpensAndClosesThroughTheNavigation) {
     HeadlessClient client;
@@ -29,7 +19,7 @@ TEST(NavigationShot, ThePrizeTableOpensAndClosesThroughTheNavigation) {
     Object* table = game->Find("PopUps/CardInfoPopUp");
     ASSERT_EQ(nav.currentscreen, game) << "the game screen is home";
 
-    Click(client, "Top/BtnInfo");
+    client.Click("Top/BtnInfo");
     EXPECT_TRUE(nav.istransition);
     client.app.RunFrames(30);
     EXPECT_EQ(nav.currentscreen, table);
@@ -37,7 +27,7 @@ TEST(NavigationShot, ThePrizeTableOpensAndClosesThroughTheNavigation) {
     EXPECT_EQ(table->rect.localScale, Vec2(1, 1));
     client.Save("navigation_prize_table");
 
-    Click(client, "PopUps/CardInfoPopUp/Panel/BtnClose");
+    client.Click("PopUps/CardInfoPopUp/Panel/BtnClose");
     client.app.RunFrames(30);
     EXPECT_EQ(nav.currentscreen, game);
     EXPECT_TRUE(nav.previewscreen().empty());

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/NumberText.h"
-#include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
@@ -13,14 +12,6 @@
 #include "tests/game/screens/HeadlessClient.h"
 
 namespace {
-void Click(HeadlessClient& client, const char* path) {
-    Object* o = GameController::instance->Owner()->Find(path);
-    ASSERT_NE(o, nullptr) << path;
-    const Vec2 centre = RectMath::WorldRect(*o).Center();
-    client.app.Input().Dispatch(PointerEvent::Down(centre));
-    client.app.Input().Dispatch(PointerEvent::Up(centre));
-}
-
 std::string TextOf(const char* path) {
     Object* o = GameController::instance->Owner()->Find(path);
     Text* t = o ? o->GetComponent<Text>() : nullptr;
@@ -37,9 +28,9 @@ TEST(OddsPageShot, TheOddsPageInBothLanguages) {
     HeadlessClient client;
     ASSERT_TRUE(client.Start({.game = 0, .betId = 0, .seed = 7}));
     client.app.RunFrames(2);
-    Click(client, "Top/BtnInfo");
+    client.Click("Top/BtnInfo");
     client.app.RunFrames(30);
-    Click(client, "PopUps/CardInfoPopUp/Panel/Tabs/BtnOdds");
+    client.Click("PopUps/CardInfoPopUp/Panel/Tabs/BtnOdds");
     client.app.RunFrames(2);
     const char* header = "PopUps/CardInfoPopUp/Panel/Odds/Header";
     EXPECT_EQ(TextOf(header), "BEGINNER  \u00B7  BET 10,000");
