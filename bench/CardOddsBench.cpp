@@ -5,7 +5,6 @@
 
 #include <array>
 
-#include "engine/core/Log.h"
 #include "game/play/CardOdds.h"
 
 namespace {
@@ -26,11 +25,4 @@ void BM_ExactOddsOfATier(benchmark::State& state) {
 BENCHMARK(BM_ExactOddsOfATier);
 }  // namespace
 
-int main(int argc, char** argv) {
-    Log::SetLevel(spdlog::level::warn);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
