@@ -5,8 +5,9 @@
 // of the prize table shows them for the bet in play; the simulator prints
 // the same figures (--exact, --paytable).
 //
-// Cost: about forty leaves, each settled once; a few microseconds for one
-// bet (bench/CardOddsBench.cpp), so the main thread computes them at once.
+// Cost: about forty leaves, each settled once: some 26 us for one bet and
+// 0.13 ms for a tier's five in an unoptimised build (bench/CardOddsBench.cpp),
+// under 1% of a frame, so the main thread computes them when asked.
 #include <array>
 #include <string>
 #include <vector>

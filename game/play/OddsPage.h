@@ -9,7 +9,7 @@
 // The figures are the exact odds (CardOdds.h) of the tuning the game loaded
 // into the player state, for the five bets of the tier at once: worked out
 // when a configuration or tier is first shown and kept until either changes,
-// on the main thread (a tier takes a few microseconds). The texts follow the
+// on the main thread (a tier takes about 0.13 ms unoptimised). The texts follow the
 // language and the device's number format.
 //
 // Under its object: "Header" (Text), "Table/RowTemplate" (one row per prize
