@@ -12,7 +12,6 @@
 #include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
 
-class Button;
 class GameController;
 class Image;
 class Text;
@@ -35,7 +34,7 @@ public:
     void OnDestroy() override;
     void Init();                // fills the table from the multipliers and the controller's icons
     void ShowPage(Page page);   // the tabs: that page shown, the other hidden, its tab lit
-    Page CurrentPage() const { return page; }
+    Page CurrentPage() const { return page; }   // the page shown, or shown when the pop-up opens again
 
 private:
     Fresh<Page> page{Page::PRIZES};
