@@ -162,7 +162,7 @@ std::string PaytableJson(const SimTable& table, const CardOdds& odds) {
                           {"multiplier", static_cast<double>(multiplier)},
                           {"prize", PrizeValue(odds.bet, multiplier)},
                           {"probability", p},
-                          {"one_in", p > 0 ? 1 / p : 0.0}});
+                          {"one_in", p > 0 ? nlohmann::ordered_json(1 / p) : nlohmann::ordered_json()}});  // null: never
     }
     j["prizes"] = prizes;
     for (const Outcome& o : Outcomes(odds)) j[o.key] = o.probability;

@@ -153,6 +153,7 @@ TEST_F(ScratchSimCliTest, ThePaytableCarriesTheExactFiguresOfItsTableAtItsBet) {
             EXPECT_EQ(prize["probability"], e["prizes"][icon]["rate"]) << icon;
             EXPECT_EQ(prize["multiplier"], e["prizes"][icon]["multiplier"]) << icon;
             EXPECT_DOUBLE_EQ(prize["prize"].get<double>(), 75000 * prize["multiplier"].get<double>()) << icon;
+            EXPECT_EQ(prize["one_in"].is_null(), prize["probability"] == 0) << icon << ": null for a prize that never comes";
         }
     }
     const SimOutput text = Sim("--paytable");
