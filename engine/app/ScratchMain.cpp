@@ -27,6 +27,8 @@ int RunScratch(const ScratchOptions& o) {
     fs::create_directories(o.dataDir, ec);
     if (ec) LOG_WARN("app: cannot create the data folder {}: {}", o.dataDir, ec.message());
 
+    // Texts read numbers the way the device writes them, from the first frame on.
+    NumberCulture::SetDevice(Device::NumberCultureOf(Device::SystemLanguage()));
     App app(o.app);
     if (!app.Start()) return 1;
     LOG_INFO("app: art ready in {:.0f} ms ({} pictures)", app.ArtReport().seconds * 1000, app.ArtReport().sprites);

@@ -48,6 +48,10 @@ std::string SystemLanguage() {
 
 bool IsPortuguese(const std::string& language) { return language.rfind("pt", 0) == 0 && (language.size() == 2 || language[2] == '_' || language[2] == '-'); }
 
+NumberCulture NumberCultureOf(const std::string& language) {
+    return IsPortuguese(language) ? NumberCulture::PortugueseBrazil() : NumberCulture::Invariant();
+}
+
 void SetScreen(int w, int h, float density) {
     S().width = w;
     S().height = h;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/NumberText.h"
 
 namespace Device {
 // "pt_BR" from the locale variables (LC_ALL, then LC_MESSAGES, then LANG);
@@ -14,6 +15,9 @@ namespace Device {
 std::string SystemLanguage();
 std::string LanguageFromLocale(const std::string& locale);  // "pt_BR.UTF-8@x" -> "pt_BR"; "C" -> ""
 bool IsPortuguese(const std::string& language);             // "pt", "pt_BR", "pt_PT"
+// How the system language writes numbers: Portuguese "1.234,5", any other
+// (or none) "1,234.5". The app makes it the device culture at start-up.
+NumberCulture NumberCultureOf(const std::string& language);
 
 // The screen the interface is drawn on; the app sets it from its renderer.
 void SetScreen(int widthPixels, int heightPixels, float density);

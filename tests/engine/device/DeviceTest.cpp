@@ -22,6 +22,9 @@ TEST(DeviceTest, LanguageComesFromTheLocale) {
     for (const Case& c : cases) {
         EXPECT_EQ(Device::LanguageFromLocale(c.locale), c.language) << c.locale;
         EXPECT_EQ(Device::IsPortuguese(Device::LanguageFromLocale(c.locale)), c.portuguese) << c.locale;
+        // The device writes its numbers the way its language does.
+        const NumberCulture culture = Device::NumberCultureOf(Device::LanguageFromLocale(c.locale));
+        EXPECT_EQ(NumberText::Shortest(2.5, culture), c.portuguese ? "2,5" : "2.5") << c.locale;
     }
 }
 
