@@ -4,6 +4,7 @@
 #include "game/monetisation/Monetisation.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
+#include "game/screens/LobbyScreens.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/ProfileScreens.h"
 #include "game/screens/RewardScreens.h"
@@ -17,6 +18,7 @@ const std::vector<Subsystem>& Subsystems() {
         // Its one layout is loaded alone, before the others, by PlayerStart::Begin.
         {"startup", &PlayerStart::Register, {}, nullptr},
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
+        {"lobby", &LobbyScreens::Register, {"lobby.json", "bet.json"}, &LobbyScreens::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
         {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
