@@ -1,5 +1,6 @@
 #include "game/screens/Subsystems.h"
 
+#include "game/cloud/AccountScreens.h"
 #include "game/daily/DailyComponents.h"
 #include "game/monetisation/Monetisation.h"
 #include "game/play/PlayComponents.h"
@@ -24,6 +25,7 @@ const std::vector<Subsystem>& Subsystems() {
         {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
         {"localization", &Localization::Register, {"language.json"}},
         {"profile", &ProfileScreens::Register, {"profile.json", "editprofile.json"}, &ProfileScreens::Wire},
+        {"account", &AccountScreens::Register, {"account.json"}, &AccountScreens::Wire},
         {"settings", &SettingsScreens::Register, {"audio.json", "settings.json"}, &SettingsScreens::Wire},
         {"monetisation", &Monetisation::Register, {"shop.json", "sandbox.json"}, &Monetisation::Wire},
     };
