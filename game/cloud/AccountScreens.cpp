@@ -85,7 +85,7 @@ void DeleteUserScreen::DeleteMyUser() {
 
 void AccountPopup::OnStart() {
     if (!email)
-        if (Object* o = Find("BtnEmail")) email = o->GetComponent<Button>();
+        if (Object* o = Find("EmailLogin/BtnEmail")) email = o->GetComponent<Button>();
     email_login = Find("EmailLogin");
     email_logout = Find("EmailLogout");
     if (!email) return;

@@ -62,7 +62,7 @@ private:
 
 class AccountPopup : public Component {
 public:
-    Fresh<Button*> email{nullptr};                              // "BtnEmail"
+    Fresh<Button*> email{nullptr};                              // "EmailLogin/BtnEmail"
     Fresh<Object*> email_login{nullptr};                        // "EmailLogin"
     Fresh<Object*> email_logout{nullptr};                       // "EmailLogout"
     void OnStart() override;                                    // binds EmailRegistration, hides email_logout
