@@ -116,8 +116,8 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     const char* saved = std::getenv("LC_ALL");
     const std::string before = saved ? saved : "";
     setenv("LC_ALL", "en_US.UTF-8", 1);  // a new player on an English device starts in English
-    auto label = [] {
-        return GameController::instance->Owner()->Find("Bottom/Bet/BetLabel")->GetComponent<Text>()->GetText();
+    auto label = [] {  // a text of the home screen, the lobby
+        return Lobby::instance->Owner()->Find("MenuBot/BtnDaily/Text")->GetComponent<Text>()->GetText();
     };
     {
         Launch first(data.Path());
@@ -125,13 +125,13 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
         first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
         ASSERT_TRUE(first.Until([&] { return first.HomeShown(); }));
         EXPECT_EQ(DAO::instance->language, "en_us");
-        EXPECT_EQ(label(), "BET");
+        EXPECT_EQ(label(), "Daily");
         Object* screen = first.canvas->Find(LanguageScreen::NAME);
         ASSERT_NE(screen, nullptr) << "the language screen is built with the others";
         screen->SetActive(true);
         first.scene->Step(1.0 / 60);
         screen->GetComponent<LanguageScreen>()->languages[0].btn->onClick.Invoke();  // "pt_br"
-        EXPECT_EQ(label(), "APOSTA");
+        EXPECT_EQ(label(), "Diário");
         first.scene->Advance(0.5);
     }
     {
@@ -139,7 +139,7 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
         ASSERT_TRUE(second.Until([&] { return second.HomeShown(); }));
         EXPECT_EQ(DAO::instance->language, "pt_br") << "the record's language wins over the device's";
         EXPECT_EQ(LocalizationManager::instance->currentLanguage, "pt_br");
-        EXPECT_EQ(label(), "APOSTA");
+        EXPECT_EQ(label(), "Diário");
     }
     if (saved) setenv("LC_ALL", before.c_str(), 1);
     else unsetenv("LC_ALL");
