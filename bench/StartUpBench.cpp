@@ -1,4 +1,4 @@
-// Cold start to the first frame of the home screen, headless at 540 x 960
+// Cold start to the first frame of the home screen (the lobby), headless at 540 x 960
 // on the embedded cloud: the app and its framebuffer, the pictures (from the
 // data folder's cache, as on every launch after the first), the start-up
 // chain from sign-in to the home screen, and that screen's first frame.
@@ -20,7 +20,7 @@
 #include "engine/widgets/Button.h"
 #include "game/cloud/Anonymous.h"
 #include "game/cloud/GoogleSignIn.h"
-#include "game/play/GameController.h"
+#include "game/progression/Lobby.h"
 #include "game/screens/ArtCache.h"
 #include "game/screens/ConsentScreen.h"
 #include "game/screens/PlayerStart.h"
@@ -46,7 +46,7 @@ bool Launch(const std::string& dataDir, bool acceptConsent) {
     if (!PlayerStart::Begin(app.CanvasRoot(), options, ASSETS)) return false;
     for (int frame = 0; frame < MAX_FRAMES; ++frame) {
         app.RunFrames(1);
-        if (GameController::instance && GameController::instance->IsShown()) {
+        if (Lobby::instance && Lobby::instance->IsShown()) {
             app.RunFrames(1);
             return true;
         }

@@ -12,4 +12,7 @@ public:
     // A read of start-up failed and is tried again in `seconds`: `what` names
     // it for the player ("your progress"), `error` is the cloud's own words.
     virtual void Retrying(const std::string& /*what*/, const std::string& /*error*/, double /*seconds*/) {}
+    // The player confirmed deleting the account: the records, then the
+    // authentication account, then the game quits (Sair) once that succeeded.
+    virtual void ResetScene() {}
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/InputField.h"
 
@@ -48,6 +49,16 @@ bool RegisterMyEmail::SaveEmail(const std::string& email) {
 }
 
 bool RegisterMyEmail::SavePassword(const std::string& password) { return !password.empty(); }
+
+void RegisterMyEmail::OnCreate() {
+    auto find = [this]<class T>(Fresh<T*>& field, const char* path) {
+        if (field) return;
+        if (Object* o = Find(path)) field = o->GetComponent<T>();
+    };
+    find(inputemail, "InputEmail");
+    find(inputpassword, "InputPassword");
+    find(savebutton, "BtnSave");
+}
 
 void RegisterMyEmail::OnStart() {
     if (savebutton) subs.Add(savebutton->onClick, this, &RegisterMyEmail::ClickSave);

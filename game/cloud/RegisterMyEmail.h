@@ -21,6 +21,7 @@ public:
     Fresh<InputField*> inputpassword{nullptr};  // the password field
     Fresh<Button*> savebutton{nullptr};         // bound to ClickSave when the form first runs
 
+    void OnCreate() override;             // unset fields from the children "InputEmail", "InputPassword", "BtnSave"
     void OnStart() override;              // binds ClickSave
 
     void ClickSave();                     // logs the typed address and validates it; the result is not used

@@ -6,6 +6,7 @@
 #include "game/core/DAO.h"
 #include "game/core/PlayerPictures.h"
 #include "game/play/GameController.h"
+#include "game/progression/Lobby.h"
 #include "game/progression/TopMenu.h"
 
 namespace TopBar {
@@ -23,6 +24,9 @@ void Wire(Object& root) {
         PlayerPictures::TakeOver(menu->Find(AVATAR), dao->playerAvatar);
         PlayerPictures::TakeOver(menu->Find(BORDER), dao->playerBorder);
     }
+    // The lobby has a bar of its own, a copy of this one.
+    if (Lobby::instance)
+        if (Object* lobbySlot = Lobby::instance->Owner()->Find(Lobby::Paths::TOP_BAR_SLOT)) menu->Clone(lobbySlot);
     Object* game = GameController::instance ? GameController::instance->Owner() : nullptr;
     Object* slot = game ? game->Find(SLOT) : nullptr;
     if (!slot) {

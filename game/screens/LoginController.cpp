@@ -8,6 +8,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Text.h"
 #include "game/cloud/AuthManager.h"
+#include "game/cloud/DestroyUser.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameSetup.h"
 #include "game/screens/ConsentScreen.h"
@@ -226,4 +227,19 @@ void LoginController::Retry() {
     // Nothing failed yet, the answer is slow: ask again where asking twice is harmless.
     if (stage == Stage::Record && AuthManager::instance) AuthManager::instance->GameSetupRealTime();
     if (stage == Stage::Store && hooks.initStore) hooks.initStore();
+}
+
+void LoginController::ResetScene() {
+    AuthManager* auth = AuthManager::instance;
+    if (!auth) {
+        LOG_ERROR("account: no account to delete");
+        return;
+    }
+    auth->DeleteDataFromDataBase();
+    DestroyUser::DeleteFromDataBase(auth->user, [] { Sair(); });
+}
+
+void LoginController::Sair() {
+    LOG_INFO("account: deleted; the game closes");
+    Device::Quit(0);
 }

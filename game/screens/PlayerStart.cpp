@@ -14,6 +14,7 @@
 #include "game/core/PlayerPictures.h"
 #include "game/daily/TimeController.h"
 #include "game/monetisation/Monetisation.h"
+#include "game/progression/Lobby.h"
 #include "game/screens/ConsentScreen.h"
 #include "game/screens/InternetCheck.h"
 #include "game/screens/LoginController.h"
@@ -40,7 +41,9 @@ bool ShowHome(Object& canvas, const StandaloneGame::Options& play, const std::st
     const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");
     for (const std::string& e : loaded.errors) LOG_ERROR("start: {}", e);
     if (!loaded.Ok() || loaded.screens.empty()) return false;
-    if (!StandaloneGame::ShowScreens(*loaded.screens.front(), play)) return true;  // the app quits with the list printed
+    if (Lobby::instance) Lobby::instance->Init();  // the home of the navigation from here on
+    if (!StandaloneGame::ShowScreens(Lobby::instance ? *Lobby::instance->Owner() : *loaded.screens.front(), play))
+        return true;  // the app quits with the list printed
     LOG_INFO("start: {} at tier {}, {} coins, level {}", dao.cards[static_cast<size_t>(dao.gameidselected)].name,
              dao.betId, dao.coins, dao.level);
     return true;

@@ -3,9 +3,8 @@
 // data folder, or a scratch-cloud) and the start-up chain (LoginController)
 // on the start-up layout, which signs in, reads the configuration and the
 // player record, counts the session, passes the consent gate and opens the
-// home screen. Every change the player makes is written back as it
-// happens, so a later launch finds it. Until the lobby exists the home
-// screen is the game screen, on the game and tier of Options::play.
+// home screen, the lobby. Every change the player makes is written back as
+// it happens, so a later launch finds it.
 #include <string>
 
 #include "game/screens/StandaloneGame.h"
@@ -15,7 +14,7 @@ class Object;
 
 namespace PlayerStart {
 struct Options {
-    StandaloneGame::Options play;  // which game and tier the home screen opens on
+    StandaloneGame::Options play;  // the game and tier selected at first (the lobby and tier screen change them)
     std::string dataDir;           // the user's data folder: embedded cloud, session, sign-in
     std::string cloudUrl;          // "" for the embedded cloud, else a scratch-cloud's http://host:port
 };
@@ -25,7 +24,7 @@ struct Options {
 // anything later is shown to the player on the loading screen.
 bool Begin(Object& canvas, const Options& options, const std::string& assetsDir = StandaloneGame::AssetsDir());
 // Opens the home screen under `canvas` on a loaded player state: every
-// subsystem's screens, the game screen shown. False (logged) when they do not load.
+// subsystem's screens, the lobby shown as the navigation's home. False (logged) when they do not load.
 bool ShowHome(Object& canvas, const StandaloneGame::Options& play, const std::string& assetsDir);
 void Register(ComponentRegistry& registry);   // the start-up layout's component types
 inline constexpr const char* LAYOUT = "startup.json";

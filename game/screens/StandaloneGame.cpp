@@ -51,7 +51,7 @@ bool SelectPlay(DAO& dao, const Options& options) {
 
 bool ShowScreens(Object& home, const Options& options) {
     ScreenTransitionManager& navigation = *ScreenTransitionManager::instance;
-    navigation.SetHome(home);  // the game screen, until the lobby exists
+    navigation.SetHome(home);  // the lobby; the game screen in a start without one
     if (options.screen.empty() || navigation.OpenByName(options.screen)) return true;
     std::string names;
     for (const std::string& name : navigation.ScreenNames()) names += "\n  " + name;

@@ -1,9 +1,11 @@
 #include "game/screens/Subsystems.h"
 
+#include "game/cloud/AccountScreens.h"
 #include "game/daily/DailyComponents.h"
 #include "game/monetisation/Monetisation.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
+#include "game/screens/LobbyScreens.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/ProfileScreens.h"
 #include "game/screens/RewardScreens.h"
@@ -17,11 +19,13 @@ const std::vector<Subsystem>& Subsystems() {
         // Its one layout is loaded alone, before the others, by PlayerStart::Begin.
         {"startup", &PlayerStart::Register, {}, nullptr},
         {"play", &PlayComponents::Register, {"game.json"}, &PlayComponents::Wire},
+        {"lobby", &LobbyScreens::Register, {"lobby.json", "bet.json"}, &LobbyScreens::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
         {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
         {"localization", &Localization::Register, {"language.json"}},
         {"profile", &ProfileScreens::Register, {"profile.json", "editprofile.json"}, &ProfileScreens::Wire},
+        {"account", &AccountScreens::Register, {"account.json"}, &AccountScreens::Wire},
         {"settings", &SettingsScreens::Register, {"audio.json", "settings.json"}, &SettingsScreens::Wire},
         {"monetisation", &Monetisation::Register, {"shop.json", "sandbox.json"}, &Monetisation::Wire},
     };

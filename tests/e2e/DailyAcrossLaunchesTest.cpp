@@ -23,9 +23,9 @@ namespace {
 // A launch with the daily layout at hand.
 struct DailyLaunch : Launch {
     using Launch::Launch;
-    // The game screen is up and the login day has run.
+    // The lobby is up and the login day has run.
     bool Ready() {
-        return GameShown([] {
+        return HomeShown([] {
             return TimeController::instance && TimeController::instance->Isgettime() && !DAO::instance->lastLogin.IsMin();
         });
     }
@@ -66,7 +66,7 @@ TEST(DailyAcrossLaunches, WhatTheDailyFeaturesPaidIsThereAfterARestart) {
         EXPECT_TRUE(dao.dailyQuestsPaid[4]) << "the spin quest paid";
 
         first.scene->Advance(300);
-        ASSERT_TRUE(first.Press("BtnDaily"));
+        ASSERT_TRUE(first.canvas->Find("Lobby/MenuBot/BtnDaily")->GetComponent<Button>()->Press());  // the lobby's menu
         first.scene->Advance(0.1);
         ASSERT_TRUE(first.Press("Menu/Panel/Bonus"));
         EXPECT_EQ(dao.bonusCoins, 1);

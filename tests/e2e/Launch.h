@@ -12,6 +12,7 @@
 #include "game/cloud/Anonymous.h"
 #include "game/cloud/GoogleSignIn.h"
 #include "game/play/GameController.h"
+#include "game/progression/Lobby.h"
 #include "engine/widgets/Button.h"
 #include "game/screens/ConsentScreen.h"
 #include "game/screens/PlayerStart.h"
@@ -39,18 +40,18 @@ struct Launch {
     Launch(const Launch&) = delete;
     Launch& operator=(const Launch&) = delete;
 
-    // Frames until `also` holds with the game screen shown, accepting the
-    // terms on a first launch; false after a minute.
+    // Frames until `also` holds with the lobby (the home) shown, accepting
+    // the terms on a first launch; false after a minute.
     template <class F>
-    bool GameShown(F also) {
+    bool HomeShown(F also) {
         return WaitUntil([&] {
             scene->Step(1.0 / 60);
             if (Object* consent = canvas->Find("Startup/TermScreen"); consent && consent->IsActiveInHierarchy())
                 consent->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
-            return GameController::instance && GameController::instance->IsShown() && !canvas->Find("Loading") && also();
+            return Lobby::instance && Lobby::instance->IsShown() && !canvas->Find("Loading") && also();
         }, 60);
     }
-    bool GameShown() {
-        return GameShown([] { return true; });
+    bool HomeShown() {
+        return HomeShown([] { return true; });
     }
 };

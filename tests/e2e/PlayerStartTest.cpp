@@ -20,6 +20,7 @@
 #include "game/core/DAO.h"
 #include "game/core/GameFunctions.h"
 #include "game/play/GameController.h"
+#include "game/progression/Lobby.h"
 #include "game/screens/ConsentScreen.h"
 #include "game/screens/LoginController.h"
 #include "game/screens/PlayerStart.h"
@@ -61,7 +62,7 @@ struct Launch {
             return cond();
         }, seconds);
     }
-    bool GameShown() const { return GameController::instance && GameController::instance->IsShown(); }
+    bool HomeShown() const { return Lobby::instance && Lobby::instance->IsShown(); }  // the lobby
     Object* Consent() const { return canvas->Find("Startup/TermScreen"); }
     bool ConsentShown() const { return Consent() && Consent()->IsActiveInHierarchy(); }
 };
@@ -76,14 +77,14 @@ TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChan
         auto step = [](int i) { return LoginController::Localized(LoginController::TEXTS[std::size_t(i)]); };
         EXPECT_EQ(LoginController::instance->ShownTexts(), (std::vector<std::string>{step(0), step(2), step(3), step(7)}));
         EXPECT_FALSE(first.canvas->Find("Startup/ConnectingScreen")) << "the loading screen is gone";
-        EXPECT_FALSE(first.GameShown()) << "the home screen waits for the consent";
+        EXPECT_FALSE(first.HomeShown()) << "the home screen waits for the consent";
         EXPECT_EQ(DAO::instance->sessions, 1);
 
         // Accept, twice: the game starts once.
         auto* accept = first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>();
         ASSERT_TRUE(accept->Press());
         accept->Press();
-        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
+        ASSERT_TRUE(first.Until([&] { return first.HomeShown(); }));
         EXPECT_FALSE(first.ConsentShown());
         EXPECT_TRUE(DAO::instance->acceptedTerms);
         EXPECT_FALSE(AuthManager::instance->starsession);
@@ -96,7 +97,7 @@ TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChan
     {
         Launch second(data.Path());
         LogCapture log;
-        ASSERT_TRUE(second.Until([&] { return second.GameShown(); }));
+        ASSERT_TRUE(second.Until([&] { return second.HomeShown(); }));
         EXPECT_FALSE(log.Contains("consent: waiting for the player")) << "accepted before: never shown again";
         EXPECT_EQ(DAO::instance->coins, 148749.5);  // fractions kept exactly
         EXPECT_EQ(DAO::instance->gems, 7);
@@ -104,7 +105,7 @@ TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChan
     }
     {
         Launch third(data.Path());
-        ASSERT_TRUE(third.Until([&] { return third.GameShown(); }));
+        ASSERT_TRUE(third.Until([&] { return third.HomeShown(); }));
         EXPECT_EQ(DAO::instance->sessions, 3);
         EXPECT_EQ(DAO::instance->coins, 148749.5);
     }
@@ -115,30 +116,30 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     const char* saved = std::getenv("LC_ALL");
     const std::string before = saved ? saved : "";
     setenv("LC_ALL", "en_US.UTF-8", 1);  // a new player on an English device starts in English
-    auto label = [] {
-        return GameController::instance->Owner()->Find("Bottom/Bet/BetLabel")->GetComponent<Text>()->GetText();
+    auto label = [] {  // a text of the home screen, the lobby
+        return Lobby::instance->Owner()->Find("MenuBot/BtnDaily/Text")->GetComponent<Text>()->GetText();
     };
     {
         Launch first(data.Path());
         ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); }));
         first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
-        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
+        ASSERT_TRUE(first.Until([&] { return first.HomeShown(); }));
         EXPECT_EQ(DAO::instance->language, "en_us");
-        EXPECT_EQ(label(), "BET");
+        EXPECT_EQ(label(), "Daily");
         Object* screen = first.canvas->Find(LanguageScreen::NAME);
         ASSERT_NE(screen, nullptr) << "the language screen is built with the others";
         screen->SetActive(true);
         first.scene->Step(1.0 / 60);
         screen->GetComponent<LanguageScreen>()->languages[0].btn->onClick.Invoke();  // "pt_br"
-        EXPECT_EQ(label(), "APOSTA");
+        EXPECT_EQ(label(), "Diário");
         first.scene->Advance(0.5);
     }
     {
         Launch second(data.Path());
-        ASSERT_TRUE(second.Until([&] { return second.GameShown(); }));
+        ASSERT_TRUE(second.Until([&] { return second.HomeShown(); }));
         EXPECT_EQ(DAO::instance->language, "pt_br") << "the record's language wins over the device's";
         EXPECT_EQ(LocalizationManager::instance->currentLanguage, "pt_br");
-        EXPECT_EQ(label(), "APOSTA");
+        EXPECT_EQ(label(), "Diário");
     }
     if (saved) setenv("LC_ALL", before.c_str(), 1);
     else unsetenv("LC_ALL");
@@ -168,7 +169,7 @@ TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBa
         Launch first(device.Path(), url);
         ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); })) << process->Log();
         first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
-        ASSERT_TRUE(first.Until([&] { return first.GameShown(); }));
+        ASSERT_TRUE(first.Until([&] { return first.HomeShown(); }));
         GameFunctions::AddCoins(-2000);
         ASSERT_TRUE(sent());
     }
@@ -183,7 +184,7 @@ TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBa
     const std::string told = text->GetComponent<Text>()->GetText();
     EXPECT_NE(told.find("Still waiting for"), std::string::npos) << told;
     EXPECT_NE(told.find("does not answer"), std::string::npos) << told;
-    EXPECT_FALSE(second.GameShown());
+    EXPECT_FALSE(second.HomeShown());
     // One message with one way on: the connection watch's pop-up stays away from the loading screen.
     second.scene->Advance(6);
     EXPECT_FALSE(second.canvas->Find("Startup/NoInternetPopUp")->IsActiveInHierarchy());
@@ -192,7 +193,7 @@ TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBa
     again.insert(again.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     process = std::make_unique<CloudProcess>(again);
     ASSERT_TRUE(process->Listening()) << process->Log();
-    ASSERT_TRUE(second.Until([&] { return second.GameShown(); })) << process->Log();
+    ASSERT_TRUE(second.Until([&] { return second.HomeShown(); })) << process->Log();
     EXPECT_EQ(DAO::instance->coins, 148000);
     EXPECT_EQ(DAO::instance->sessions, 2);
     ASSERT_TRUE(sent());

@@ -81,15 +81,15 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
     int brazil = -1;
     {
         Launch first(data.Path());
-        ASSERT_TRUE(first.GameShown());
+        ASSERT_TRUE(first.HomeShown());
         first.scene->Step(1.0 / 60);  // the screens' first frame: their links listen from then on
         // The template's avatar and border are the top bar's own images.
         EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerAvatar), "Avatar_01");
         EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerBorder), "Border_bronze1");
         EXPECT_EQ(ShownSprite(first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar/Picture"), "avatarAtlas/Avatar_01");
 
-        Object* game = first.canvas->Find("Game");
-        ASSERT_TRUE(Go(first, first.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar"));  // the top bar's avatar opens the profile
+        Object* game = first.canvas->Find("Lobby");  // the home screen
+        ASSERT_TRUE(Go(first, first.canvas, "Lobby/TopMenu/TopBarSlot/TopMenu/Avatar"));  // the top bar's avatar opens the profile
         Object* profile = first.canvas->Find("ProfileScreen");
         ASSERT_TRUE(profile && profile->IsActiveInHierarchy());
         EXPECT_FALSE(game->IsActiveSelf());
@@ -97,7 +97,7 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
         Object* form = first.canvas->Find("EditProfileScreen");
         ASSERT_TRUE(form && form->IsActiveInHierarchy());
         EXPECT_FALSE(profile->IsActiveSelf());
-        EXPECT_EQ(History(), (Names{"Game", "ProfileScreen"}));
+        EXPECT_EQ(History(), (Names{"Lobby", "ProfileScreen"}));
         auto* edit = form->GetComponent<EditProfile>();
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->playerNameTxt->GetText(), "Guest");
@@ -118,7 +118,7 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
         EXPECT_TRUE(profile->IsActiveInHierarchy());
         EXPECT_FALSE(form->IsActiveSelf());
         EXPECT_EQ(Current(), "ProfileScreen");
-        EXPECT_EQ(History(), (Names{"Game"}));
+        EXPECT_EQ(History(), (Names{"Lobby"}));
 
         // The avatar grid takes effect at once: one mark, everywhere the avatar shows.
         ASSERT_TRUE(Go(first, profile, "BtnEdit"));
@@ -126,7 +126,7 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
         Object* popUp = form->Find("PopUps/AvatarPopUp");
         ASSERT_TRUE(popUp->IsActiveInHierarchy());
         EXPECT_TRUE(form->IsActiveSelf());  // the pop-up opens over the form
-        EXPECT_EQ(History(), (Names{"Game", "ProfileScreen", "EditProfileScreen"}));
+        EXPECT_EQ(History(), (Names{"Lobby", "ProfileScreen", "EditProfileScreen"}));
         auto* grid = popUp->GetComponent<AvatarSelection>();
         const std::vector<Object*>& cells = grid->avatares;
         ASSERT_GE(cells.size(), 12u);
@@ -147,7 +147,7 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
         ASSERT_TRUE(Go(first, form, "BtnBack"));
         EXPECT_EQ(Current(), "ProfileScreen");
         ASSERT_TRUE(Go(first, profile, "BtnBack"));
-        EXPECT_EQ(Current(), "Game");
+        EXPECT_EQ(Current(), "Lobby");
         EXPECT_TRUE(game->IsActiveSelf());
         EXPECT_FALSE(profile->IsActiveSelf());
         EXPECT_EQ(History(), Names{});
@@ -155,7 +155,7 @@ TEST(ProfileTest, TheSavedProfileAndChosenAvatarComeBackAfterARestart) {
     }
     {
         Launch second(data.Path());
-        ASSERT_TRUE(second.GameShown());
+        ASSERT_TRUE(second.HomeShown());
         const DAO& dao = *DAO::instance;
         EXPECT_EQ(dao.playerName, "Ana Beatriz da Silva");
         EXPECT_EQ(dao.playerAge, "31");
@@ -181,7 +181,7 @@ TEST(ProfileTest, TheBorderEarnedAtLevel25IsThereAfterARestart) {
     TempFolder data;
     {
         Launch first(data.Path());
-        ASSERT_TRUE(first.GameShown());
+        ASSERT_TRUE(first.HomeShown());
         DAO& dao = *DAO::instance;
         dao.level = 24;
         dao.xp = 0;
@@ -193,7 +193,7 @@ TEST(ProfileTest, TheBorderEarnedAtLevel25IsThereAfterARestart) {
     }
     {
         Launch second(data.Path());
-        ASSERT_TRUE(second.GameShown());
+        ASSERT_TRUE(second.HomeShown());
         EXPECT_EQ(DAO::instance->level, 25);
         EXPECT_EQ(PlayerPictures::PictureName(DAO::instance->playerBorder), "Border_bronze2");
         EXPECT_EQ(ShownSprite(second.canvas, "Game/Top/TopBarSlot/TopMenu/Avatar/Border"), "borderAtlas/Border_bronze2");

@@ -35,6 +35,7 @@ const std::set<std::string> WRITTEN_BY_CODE = {
     "5K",                    // the bet amount
     "FECHAR",                // the celebration's close and countdown stay in Portuguese by its rules
     "fecha em 5 segundos",
+    "x20 <sprite=\"StarAsset\" index=0>",  // the bet tiers' top multiplier: a number and an icon
 };
 
 // Keys the code asks for through a variable or that the start-up, bet tier
