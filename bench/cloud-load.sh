@@ -4,8 +4,9 @@
 # is missing), the same per-key writes for each, on the same data: every
 # server holds --players players (1,000 unless given), each with the whole
 # new-player record (assets/cloud/new-user-setup.json). Beside each
-# closed-loop case a probe writes at --probe-rate on its own connection, so
-# the tail a player feels under the load is measured apart from the load's.
+# closed-loop case of scratch-cloud a probe writes at --probe-rate on 16
+# connections of its own, so the tail a player feels under the load is
+# measured apart from the load's.
 # Every server is SIGKILLed after its run and restarted, and only the
 # writes found afterwards count as durable.
 #
@@ -92,8 +93,12 @@ run_target() {
   local name=$1 kind=$2; shift 2
   "$@"
   echo "cloud-bench: $name on port $port" >&2
+  # json-server answers a few hundred writes/s at best: a probe of 1,000/s
+  # beside its load would take the load's place, so it runs without one.
+  local probe=$probe_rate
+  [ "$kind" = json-server ] && probe=0
   "$load" --kind "$kind" --url "http://127.0.0.1:$port" --ledger "$work/$name.ledger" \
-      --players "$players" --record "$record" --probe-rate "$probe_rate" \
+      --players "$players" --record "$record" --probe-rate "$probe" \
       --seconds "$seconds" --rate "$rate" --clients "$clients" ${threads:+--threads "$threads"} \
       --benchmark_format=json --benchmark_out="$work/$name.json" --benchmark_out_format=json >/dev/null
   kill_server
@@ -151,7 +156,7 @@ for t in targets:
                 probe.setdefault(t, {})[case] = felt[1]
     rows.append((t, "after SIGKILL + restart", None, None, None, None, None, None, None, verify))
 print(f"\nCloud load on loopback, {seconds} s per case, per-key writes of int32 values, one record per client;")
-print(f"{players} players each holding the whole new-player record on every server; the probe writes {probe_rate}/s on its own connection")
+print(f"{players} players each holding the whole new-player record on every server; the probe writes {probe_rate}/s on 16 connections of its own (not beside json-server)")
 print(f"(machine: {cpus} CPUs, load average {load_start} at the start, {load_end} at the end)\n")
 print("| server | case | writes/s | durable writes/s | p50 ms | p99 ms | max ms | probe p50 / p99 / max ms | errors |")
 print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
