@@ -597,34 +597,30 @@ void RunCase(benchmark::State& state, const std::string& name, std::vector<Conne
     std::latch ready(threadCount + (probe != nullptr ? 1 : 0)), go(1);
     Plan plan, probePlan;
     std::vector<std::thread> threads;
-    if (probe != nullptr) {
-        // A thread and connections of its own: the load's epoll loops never delay it.
-        threads.emplace_back([&] {
-            std::vector<Connection*> mine;
-            for (Connection& c : *probe) mine.push_back(&c);
+    // A thread over its connections: a warm-up write each, then its plan once the clock starts.
+    auto spawn = [&](std::vector<Connection*> mine, const Plan& runPlan) {
+        threads.emplace_back([&ready, &go, &runPlan, mine] {
             Worker worker(mine);
             for (Connection* c : mine) c->total = 1, c->first = {};
             worker.Run({.closedLoop = false, .deadline = Clock::now() + ANSWER_GRACE, .record = false});
             for (Connection* c : mine) c->acked = c->errors = c->issued = 0;
             ready.count_down();
             go.wait();
-            worker.Run(probePlan);
+            worker.Run(runPlan);
         });
+    };
+    if (probe != nullptr) {
+        // A thread and connections of its own: the load's epoll loops never delay it.
+        std::vector<Connection*> mine;
+        for (Connection& c : *probe) mine.push_back(&c);
+        spawn(mine, probePlan);
     }
     for (int t = 0; t < threadCount; ++t) {
         std::vector<Connection*> mine;
         for (size_t c = static_cast<size_t>(t); c < connections.size(); c += static_cast<size_t>(threadCount)) {
             mine.push_back(&connections[c]);
         }
-        threads.emplace_back([&, mine] {
-            Worker worker(mine);
-            for (Connection* c : mine) c->total = 1, c->first = {};
-            worker.Run({.closedLoop = false, .deadline = Clock::now() + ANSWER_GRACE, .record = false});
-            for (Connection* c : mine) c->acked = c->errors = c->issued = 0;
-            ready.count_down();
-            go.wait();
-            worker.Run(plan);
-        });
+        spawn(mine, plan);
     }
     ready.wait();
     const double cpuBefore = CpuSeconds();

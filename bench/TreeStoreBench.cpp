@@ -114,6 +114,28 @@ constexpr auto FIXED_RATE_PERIOD = std::chrono::microseconds(1000);  // the whol
 // Open loop: write n is due at start + n periods and goes to thread
 // n % 16, so each thread writes every 16 ms; a write that is late delays
 // its thread's next ones, and their latency counts from when they were due.
+// Starts the 16 threads, each writing to its own record "<name><thread>";
+// fills latency (and due, when given) in milliseconds.
+std::vector<std::thread> StartFixedRate(backend::TreeStore* store, const std::string& name, int total,
+                                        std::chrono::steady_clock::time_point start, std::vector<double>& latency,
+                                        std::vector<double>* due, std::atomic<int>& errors) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < FIXED_RATE_THREADS; ++t) {
+        threads.emplace_back([=, &latency, &errors] {
+            const std::string base = "user-public/" + name + std::to_string(t) + "/stats/k";
+            for (int n = t; n < total; n += FIXED_RATE_THREADS) {
+                const auto scheduled = start + n * FIXED_RATE_PERIOD;
+                std::this_thread::sleep_until(scheduled);
+                if (!store->SetValue(base + std::to_string(n % 12), std::int32_t{n})) ++errors;
+                const auto at = static_cast<std::size_t>(n);
+                if (due != nullptr) (*due)[at] = std::chrono::duration<double, std::milli>(scheduled - start).count();
+                latency[at] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scheduled).count();
+            }
+        });
+    }
+    return threads;
+}
+
 void FixedRate(benchmark::State& state, backend::TreeStore* store, std::string engine) {
     using Clock = std::chrono::steady_clock;
     const char* tracePath = std::getenv("TREE_BENCH_TRACE");
@@ -123,20 +145,7 @@ void FixedRate(benchmark::State& state, backend::TreeStore* store, std::string e
         std::vector<double> due(total), latency(total);  // milliseconds
         std::atomic<int> errors = 0;
         const Clock::time_point start = Clock::now() + std::chrono::milliseconds(20);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < FIXED_RATE_THREADS; ++t) {
-            threads.emplace_back([&, t] {
-                const std::string base = "user-public/rate" + std::to_string(t) + "/stats/k";
-                for (int n = t; n < total; n += FIXED_RATE_THREADS) {
-                    const Clock::time_point scheduled = start + n * FIXED_RATE_PERIOD;
-                    std::this_thread::sleep_until(scheduled);
-                    if (!store->SetValue(base + std::to_string(n % 12), std::int32_t{n})) ++errors;
-                    due[n] = std::chrono::duration<double, std::milli>(scheduled - start).count();
-                    latency[n] = std::chrono::duration<double, std::milli>(Clock::now() - scheduled).count();
-                }
-            });
-        }
-        for (std::thread& thread : threads) thread.join();
+        for (std::thread& thread : StartFixedRate(store, "rate", total, start, latency, &due, errors)) thread.join();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (tracePath != nullptr) {
             std::ofstream trace(tracePath, std::ios::app);
@@ -171,7 +180,8 @@ void ProbeUnderLoad(benchmark::State& state, backend::TreeStore* store) {
         const int total = static_cast<int>(seconds / FIXED_RATE_PERIOD);
         std::vector<double> latency(static_cast<std::size_t>(total));
         std::atomic<bool> loading = true;
-        std::atomic<long> loadWrites = 0, errors = 0;
+        std::atomic<long> loadWrites = 0;
+        std::atomic<int> errors = 0;
         const Clock::time_point start = Clock::now() + std::chrono::milliseconds(50);
         std::vector<std::thread> load;
         for (int t = 0; t < LOAD_THREADS; ++t) {
@@ -184,20 +194,7 @@ void ProbeUnderLoad(benchmark::State& state, backend::TreeStore* store) {
                 }
             });
         }
-        std::vector<std::thread> probe;
-        for (int t = 0; t < FIXED_RATE_THREADS; ++t) {
-            probe.emplace_back([&, t] {
-                const std::string base = "user-public/probe" + std::to_string(t) + "/stats/k";
-                for (int n = t; n < total; n += FIXED_RATE_THREADS) {
-                    const Clock::time_point scheduled = start + n * FIXED_RATE_PERIOD;
-                    std::this_thread::sleep_until(scheduled);
-                    if (!store->SetValue(base + std::to_string(n % 12), std::int32_t{n})) ++errors;
-                    latency[static_cast<std::size_t>(n)] =
-                        std::chrono::duration<double, std::milli>(Clock::now() - scheduled).count();
-                }
-            });
-        }
-        for (std::thread& thread : probe) thread.join();
+        for (std::thread& thread : StartFixedRate(store, "probe", total, start, latency, nullptr, errors)) thread.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         const long written = loadWrites.load();
         loading = false;
