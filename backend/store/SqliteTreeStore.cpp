@@ -26,7 +26,7 @@ constexpr int CHECKPOINT_FRAMES = 1000;
 // slower). Past this many frames the checkpoint thread copies in passes
 // until only a few frames are left, then holds the next commit back while
 // it copies those (and flushes the database): the WAL restarts at that
-// commit, and no commit ever waits for more than the last few pages.
+// commit, which waits only for the last few pages and one flush.
 constexpr int RESTART_FRAMES = 8192;
 // What the last, gated pass may have left to copy; more passes run first.
 constexpr int CATCH_UP_FRAMES = 64;
@@ -442,11 +442,23 @@ bool SqliteTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
 }
 
 void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_t) {
-    {
-        std::unique_lock lock(gateMutex);
-        gateChanged.wait(lock, [&] { return !catchingUp; });
-        committing = true;
-    }
+    // Marks the commit as running while it runs, whatever way it ends (a
+    // throw included), so the checkpoint's last pass never waits forever.
+    struct Committing {
+        SqliteTreeStore& store;
+        explicit Committing(SqliteTreeStore& s) : store(s) {
+            std::unique_lock lock(store.gateMutex);
+            store.gateChanged.wait(lock, [&] { return !store.catchingUp; });
+            store.committing = true;
+        }
+        ~Committing() {
+            {
+                std::lock_guard lock(store.gateMutex);
+                store.committing = false;
+            }
+            store.gateChanged.notify_all();
+        }
+    } gate(*this);
     if (!RunTransaction(batch)) {
         if (batch.size() == 1) {
             batch.front()->result = Error::Storage;
@@ -457,11 +469,6 @@ void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_
             }
         }
     }
-    {
-        std::lock_guard lock(gateMutex);
-        committing = false;
-    }
-    gateChanged.notify_all();
 }
 
 Error SqliteTreeStore::Persist() {
