@@ -1,14 +1,21 @@
 // Load on a cloud server over loopback: every client writes one key of
 // its own player record per request, the way the game's sync writes
 // ("coins", "gems", ...), waiting for each answer before the next.
-// Cases: N closed-loop clients (writes/s, p50, p99), and an open-loop
-// fixed rate (latency from each write's scheduled moment, so a stall counts
-// fully). Run by bench/cloud-load.sh against scratch-cloud (SQLite,
+// Cases: N closed-loop clients (writes/s, p50, p99, max), each with a
+// probe beside it: 16 more connections on a thread of their own writing at
+// a fixed total rate (--probe-rate), each write's latency counted from its
+// scheduled moment, as a player feels the server under that load; and an open-loop
+// fixed rate alone (latency from each write's scheduled moment, so a stall
+// counts fully). The data is fair: --players players (1,000 unless given),
+// each holding the whole new-player record (--record FILE, the
+// new-user-setup document), before any case; the clients and the probe
+// write into the first 80 of them. Run by bench/cloud-load.sh against scratch-cloud (SQLite,
 // PostgreSQL) and json-server; the script restarts each server and runs
 // this again with --verify to count only the writes that survived.
 //
 //   bench_CloudLoad --kind scratch|json-server --url http://HOST:PORT --ledger FILE
-//                   [--clients 1,16,64] [--seconds 5] [--rate 1000] [--threads 4] [benchmark flags]
+//                   [--clients 1,16,64] [--seconds 5] [--rate 1000] [--probe-rate 1000] [--threads 4]
+//                   [--players 1000 --record assets/cloud/new-user-setup.json] [benchmark flags]
 //   bench_CloudLoad --verify --kind ... --url ... --ledger FILE
 //
 // The client must cost far less than the server it measures, so a client
@@ -72,6 +79,9 @@ struct Options {
     double seconds = 5;
     double rate = 1000;
     int threads = 4;   // client threads at most; a case with fewer connections uses one thread each
+    double probeRate = 1000;  // writes/s of the probe beside each closed-loop case; 0: none
+    int players = 1000;       // players holding the whole record; at least the clients and the probe
+    std::string record;       // the new-player record (scratch; json-server's are in its db.json)
     bool verify = false;
 };
 
@@ -89,7 +99,7 @@ struct Player {
     long errors = 0;
 };
 
-std::vector<Player> players(MAX_CLIENTS);
+std::vector<Player> players(MAX_CLIENTS + FIXED_RATE_CLIENTS);  // the clients', then the probe's
 
 bool IEquals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -582,30 +592,55 @@ double CpuSeconds() {
 // the moment the clock starts; reports the case.
 template <typename MakePlan>
 void RunCase(benchmark::State& state, const std::string& name, std::vector<Connection>& connections,
-             MakePlan makePlan) {
+             MakePlan makePlan, std::vector<Connection>* probe = nullptr) {
     const int threadCount = std::max(1, std::min<int>(options.threads, static_cast<int>(connections.size())));
-    std::latch ready(threadCount), go(1);
-    Plan plan;
+    std::latch ready(threadCount + (probe != nullptr ? 1 : 0)), go(1);
+    Plan plan, probePlan;
     std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        std::vector<Connection*> mine;
-        for (size_t c = static_cast<size_t>(t); c < connections.size(); c += static_cast<size_t>(threadCount)) {
-            mine.push_back(&connections[c]);
-        }
-        threads.emplace_back([&, mine] {
+    // A thread over its connections: a warm-up write each, then its plan once the clock starts.
+    auto spawn = [&](std::vector<Connection*> mine, const Plan& runPlan) {
+        threads.emplace_back([&ready, &go, &runPlan, mine] {
             Worker worker(mine);
             for (Connection* c : mine) c->total = 1, c->first = {};
             worker.Run({.closedLoop = false, .deadline = Clock::now() + ANSWER_GRACE, .record = false});
             for (Connection* c : mine) c->acked = c->errors = c->issued = 0;
             ready.count_down();
             go.wait();
-            worker.Run(plan);
+            worker.Run(runPlan);
         });
+    };
+    if (probe != nullptr) {
+        // A thread and connections of its own: the load's epoll loops never delay it.
+        std::vector<Connection*> mine;
+        for (Connection& c : *probe) mine.push_back(&c);
+        spawn(mine, probePlan);
+    }
+    for (int t = 0; t < threadCount; ++t) {
+        std::vector<Connection*> mine;
+        for (size_t c = static_cast<size_t>(t); c < connections.size(); c += static_cast<size_t>(threadCount)) {
+            mine.push_back(&connections[c]);
+        }
+        spawn(mine, plan);
     }
     ready.wait();
     const double cpuBefore = CpuSeconds();
     const auto start = Clock::now();
     plan = makePlan(start);
+    if (probe != nullptr) {
+        // As FixedRate: the connections interleave evenly within one interval.
+        const std::chrono::duration<double> interval(static_cast<double>(probe->size()) / options.probeRate);
+        const long each = static_cast<long>(options.seconds * options.probeRate / static_cast<double>(probe->size()));
+        for (size_t c = 0; c < probe->size(); ++c) {
+            (*probe)[c].first = start + std::chrono::duration_cast<Clock::duration>(
+                                            interval * static_cast<double>(c) / static_cast<double>(probe->size()));
+            (*probe)[c].interval = interval;
+            (*probe)[c].total = each;
+        }
+        probePlan = Plan{.closedLoop = false,
+                         .deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                                 interval * static_cast<double>(each)) + ANSWER_GRACE,
+                         .record = true};
+    }
     go.count_down();
     for (auto& thread : threads) thread.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -623,6 +658,19 @@ void RunCase(benchmark::State& state, const std::string& name, std::vector<Conne
     state.counters["writes_per_s"] = static_cast<double>(writes) / elapsed;
     state.counters["p50_ms"] = Percentile(all, 0.50);
     state.counters["p99_ms"] = Percentile(all, 0.99);
+    state.counters["max_ms"] = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+    if (probe != nullptr) {
+        std::vector<double> felt;
+        long probeErrors = 0;
+        for (Connection& c : *probe) {
+            felt.insert(felt.end(), c.samples.begin(), c.samples.end());
+            probeErrors += c.errors;
+        }
+        state.counters["probe_p50_ms"] = Percentile(felt, 0.50);
+        state.counters["probe_p99_ms"] = Percentile(felt, 0.99);
+        state.counters["probe_max_ms"] = felt.empty() ? 0 : *std::max_element(felt.begin(), felt.end());
+        state.counters["probe_errors"] = static_cast<double>(probeErrors);
+    }
     state.counters["writes"] = static_cast<double>(writes);
     state.counters["errors"] = static_cast<double>(errors);
     state.counters["client_cpu_s_per_100k"] = requests > 0 ? cpu / requests * 1e5 : 0;
@@ -644,10 +692,19 @@ void ClosedLoop(benchmark::State& state, int clients) {
             connections[static_cast<size_t>(c)].Prepare(players[static_cast<size_t>(c)]);
             connections[static_cast<size_t>(c)].samples.reserve(expected);
         }
-        RunCase(state, "clients:" + std::to_string(clients), connections, [](Clock::time_point start) {
-            const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
-            return Plan{.closedLoop = true, .end = end, .deadline = end + ANSWER_GRACE, .record = true};
-        });
+        std::vector<Connection> probe(FIXED_RATE_CLIENTS);
+        for (size_t c = 0; c < probe.size(); ++c) {
+            probe[c].Prepare(players[MAX_CLIENTS + c]);
+            probe[c].samples.reserve(static_cast<size_t>(options.seconds * options.probeRate / FIXED_RATE_CLIENTS) + 16);
+        }
+        RunCase(
+            state, "clients:" + std::to_string(clients), connections,
+            [](Clock::time_point start) {
+                const auto end =
+                    start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+                return Plan{.closedLoop = true, .end = end, .deadline = end + ANSWER_GRACE, .record = true};
+            },
+            options.probeRate > 0 ? &probe : nullptr);
     }
 }
 
@@ -704,9 +761,24 @@ bool ResolveServer() {
     return true;
 }
 
+// Signs in --players players and gives each the whole new-player record
+// (scratch); json-server's db.json already holds them, ids 1 to --players.
+// The first MAX_CLIENTS + FIXED_RATE_CLIENTS are the clients' and the probe's.
 bool SetUpPlayers() {
+    nlohmann::json record;
+    if (options.kind == "scratch") {
+        std::ifstream in(options.record);
+        record = nlohmann::json::parse(in, nullptr, false);
+        if (!record.is_object() || !record.contains("user-public") || !record.contains("user-private")) {
+            std::cerr << "bench: --record must name the new-player record (user-public and user-private)\n";
+            return false;
+        }
+    }
     auto http = HttpClient();
-    for (int c = 0; c < MAX_CLIENTS; ++c) {
+    const std::string pub = record.is_object() ? record["user-public"].dump() : "";
+    const std::string priv = record.is_object() ? record["user-private"].dump() : "";
+    for (int p = 0; p < options.players; ++p) {
+        Player& player = p < static_cast<int>(players.size()) ? players[static_cast<size_t>(p)] : players.emplace_back();
         if (options.kind == "scratch") {
             auto result = http->Post("/v1/auth/anonymous", "", "application/json");
             if (!result || result->status != 200) {
@@ -714,12 +786,21 @@ bool SetUpPlayers() {
                 return false;
             }
             const auto session = nlohmann::json::parse(result->body);
-            players[c].uid = session["uid"];
-            players[c].token = session["idToken"];
+            player.uid = session["uid"];
+            player.token = session["idToken"];
+            const httplib::Headers auth{{"Authorization", "Bearer " + player.token}};
+            for (const auto& [half, body] : {std::pair{"user-public", &pub}, std::pair{"user-private", &priv}}) {
+                auto put = http->Put("/v1/db/" + std::string(half) + "/" + player.uid, auth, *body, "application/json");
+                if (!put || put->status != 200) {
+                    std::cerr << "bench: writing a player's record failed\n";
+                    return false;
+                }
+            }
         } else {
-            players[c].uid = std::to_string(c + 1);   // the script seeds db.json with these records
+            player.uid = std::to_string(p + 1);
         }
     }
+    players.resize(MAX_CLIENTS + FIXED_RATE_CLIENTS);  // only these are written and verified
     return true;
 }
 
@@ -741,6 +822,14 @@ int Verify() {
         std::cerr << "bench: no ledger at " << options.ledger << "\n";
         return 1;
     }
+    // The keys start with the record's values (scratch): one still there
+    // means every write to it was lost, unless it is what was acknowledged.
+    nlohmann::json initial = nlohmann::json::object();
+    if (!options.record.empty()) {
+        std::ifstream recordFile(options.record);
+        const auto record = nlohmann::json::parse(recordFile, nullptr, false);
+        if (record.is_object() && record.contains("user-public")) initial = record["user-public"];
+    }
     auto http = HttpClient();
     long acked = 0, lost = 0;
     for (const auto& player : ledger) {
@@ -761,6 +850,7 @@ int Verify() {
             long have = -1;
             if (record.is_object() && record.contains(KEYS[k]) && record[KEYS[k]].is_number()) {
                 have = record[KEYS[k]].get<long>();
+                if (initial.contains(KEYS[k]) && initial[KEYS[k]] == record[KEYS[k]] && have != want) have = -1;
             }
             // The values of key k are k, k + K, k + 2K, ...; the ones above what survived are lost.
             const long K = static_cast<long>(KEYS.size());
@@ -791,6 +881,9 @@ bool ParseOptions(int& argc, char** argv) {
         else if (arg == "--seconds") options.seconds = std::atof(next().c_str());
         else if (arg == "--rate") options.rate = std::atof(next().c_str());
         else if (arg == "--threads") options.threads = std::atoi(next().c_str());
+        else if (arg == "--probe-rate") options.probeRate = std::atof(next().c_str());
+        else if (arg == "--players") options.players = std::atoi(next().c_str());
+        else if (arg == "--record") options.record = next();
         else if (arg == "--verify") options.verify = true;
         else if (arg == "--clients") {
             options.clients.clear();
@@ -803,6 +896,8 @@ bool ParseOptions(int& argc, char** argv) {
     const bool clientsFit = std::all_of(options.clients.begin(), options.clients.end(),
                                         [](int n) { return n >= 1 && n <= MAX_CLIENTS; });
     return options.port > 0 && !options.ledger.empty() && clientsFit && options.threads >= 1 &&
+           options.players >= MAX_CLIENTS + FIXED_RATE_CLIENTS && options.probeRate >= 0 &&
+           (options.verify || options.kind != "scratch" || !options.record.empty()) &&
            (options.kind == "scratch" || options.kind == "json-server");
 }
 
@@ -811,7 +906,8 @@ bool ParseOptions(int& argc, char** argv) {
 int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv)) {
         std::cerr << "usage: bench_CloudLoad --kind scratch|json-server --url http://HOST:PORT --ledger FILE "
-                     "[--verify] [--clients 1,16,64] [--seconds S] [--rate R] [--threads T]\n";
+                     "[--verify] [--clients 1,16,64] [--seconds S] [--rate R] [--probe-rate R] [--threads T] "
+                     "[--players N --record FILE]\n";
         return 2;
     }
     if (options.verify) return Verify();

@@ -11,6 +11,9 @@
 // store, as a server restarted on a large database (plans and statistics
 // made on the large table). RawSubtree overwrites one subtree of 20,000 and
 // 100,000 leaves with SetRaw, the way an import or a big record lands.
+// ProbeUnderLoad writes from 64 threads without a pause while a probe
+// writes 1,000 times a second on 16 threads of its own, and gives the probe's tail beside the
+// load's rate (bench/store-scale.sh runs it at 1k, 10k and 100k players).
 // A new player's code: ReadCodeIndex reads the whole "user-ids" index (how
 // a code was drawn unique before), ClaimCode creates one "user-codes" entry
 // only if absent and the player's "user-ids" entry; the filled players each
@@ -111,6 +114,28 @@ constexpr auto FIXED_RATE_PERIOD = std::chrono::microseconds(1000);  // the whol
 // Open loop: write n is due at start + n periods and goes to thread
 // n % 16, so each thread writes every 16 ms; a write that is late delays
 // its thread's next ones, and their latency counts from when they were due.
+// Starts the 16 threads, each writing to its own record "<name><thread>";
+// fills latency (and due, when given) in milliseconds.
+std::vector<std::thread> StartFixedRate(backend::TreeStore* store, const std::string& name, int total,
+                                        std::chrono::steady_clock::time_point start, std::vector<double>& latency,
+                                        std::vector<double>* due, std::atomic<int>& errors) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < FIXED_RATE_THREADS; ++t) {
+        threads.emplace_back([=, &latency, &errors] {
+            const std::string base = "user-public/" + name + std::to_string(t) + "/stats/k";
+            for (int n = t; n < total; n += FIXED_RATE_THREADS) {
+                const auto scheduled = start + n * FIXED_RATE_PERIOD;
+                std::this_thread::sleep_until(scheduled);
+                if (!store->SetValue(base + std::to_string(n % 12), std::int32_t{n})) ++errors;
+                const auto at = static_cast<std::size_t>(n);
+                if (due != nullptr) (*due)[at] = std::chrono::duration<double, std::milli>(scheduled - start).count();
+                latency[at] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scheduled).count();
+            }
+        });
+    }
+    return threads;
+}
+
 void FixedRate(benchmark::State& state, backend::TreeStore* store, std::string engine) {
     using Clock = std::chrono::steady_clock;
     const char* tracePath = std::getenv("TREE_BENCH_TRACE");
@@ -120,20 +145,7 @@ void FixedRate(benchmark::State& state, backend::TreeStore* store, std::string e
         std::vector<double> due(total), latency(total);  // milliseconds
         std::atomic<int> errors = 0;
         const Clock::time_point start = Clock::now() + std::chrono::milliseconds(20);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < FIXED_RATE_THREADS; ++t) {
-            threads.emplace_back([&, t] {
-                const std::string base = "user-public/rate" + std::to_string(t) + "/stats/k";
-                for (int n = t; n < total; n += FIXED_RATE_THREADS) {
-                    const Clock::time_point scheduled = start + n * FIXED_RATE_PERIOD;
-                    std::this_thread::sleep_until(scheduled);
-                    if (!store->SetValue(base + std::to_string(n % 12), std::int32_t{n})) ++errors;
-                    due[n] = std::chrono::duration<double, std::milli>(scheduled - start).count();
-                    latency[n] = std::chrono::duration<double, std::milli>(Clock::now() - scheduled).count();
-                }
-            });
-        }
-        for (std::thread& thread : threads) thread.join();
+        for (std::thread& thread : StartFixedRate(store, "rate", total, start, latency, &due, errors)) thread.join();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (tracePath != nullptr) {
             std::ofstream trace(tracePath, std::ios::app);
@@ -151,6 +163,50 @@ void FixedRate(benchmark::State& state, backend::TreeStore* store, std::string e
         state.counters["max_ms"] = sorted.back();
         state.counters["errors"] = errors.load();
         state.SetItemsProcessed(total);
+    }
+}
+
+constexpr int LOAD_THREADS = 64;
+
+// The tail a player feels under load: 64 threads write per key as fast as
+// their commits come back while a probe writes 1,000 times a second, as
+// FixedRate does (16 threads of its own, each write timed from its
+// scheduled moment). Reports the load's writes/s meanwhile and the probe's
+// p50, p99 and max.
+void ProbeUnderLoad(benchmark::State& state, backend::TreeStore* store) {
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto seconds = std::chrono::duration<double>(state.range(0));
+        const int total = static_cast<int>(seconds / FIXED_RATE_PERIOD);
+        std::vector<double> latency(static_cast<std::size_t>(total));
+        std::atomic<bool> loading = true;
+        std::atomic<long> loadWrites = 0;
+        std::atomic<int> errors = 0;
+        const Clock::time_point start = Clock::now() + std::chrono::milliseconds(50);
+        std::vector<std::thread> load;
+        for (int t = 0; t < LOAD_THREADS; ++t) {
+            load.emplace_back([&, t] {
+                const std::string base = "user-public/load" + std::to_string(t) + "/stats/k";
+                std::this_thread::sleep_until(start);
+                for (int i = 0; loading; ++i) {
+                    if (store->SetValue(base + std::to_string(i % 12), std::int32_t{i})) ++loadWrites;
+                    else ++errors;
+                }
+            });
+        }
+        for (std::thread& thread : StartFixedRate(store, "probe", total, start, latency, nullptr, errors)) thread.join();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const long written = loadWrites.load();
+        loading = false;
+        for (std::thread& thread : load) thread.join();
+        state.SetIterationTime(elapsed);
+        std::sort(latency.begin(), latency.end());
+        auto at = [&](double q) { return latency[static_cast<std::size_t>(q * static_cast<double>(latency.size() - 1))]; };
+        state.counters["load_writes_per_s"] = static_cast<double>(written) / elapsed;
+        state.counters["probe_p50_ms"] = at(0.50);
+        state.counters["probe_p99_ms"] = at(0.99);
+        state.counters["probe_max_ms"] = latency.back();
+        state.counters["errors"] = static_cast<double>(errors.load());
     }
 }
 
@@ -246,6 +302,8 @@ void Register(const std::string& engine, backend::TreeStore* store) {
         ->Threads(1)->Threads(16)->UseRealTime();
     benchmark::RegisterBenchmark((engine + "/FixedRate1000").c_str(), FixedRate, store, engine)
         ->Arg(5)->ArgName("seconds")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((engine + "/ProbeUnderLoad").c_str(), ProbeUnderLoad, store)
+        ->Arg(10)->ArgName("seconds")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((engine + "/ReadCodeIndex").c_str(), ReadCodeIndex, store)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((engine + "/ClaimCode").c_str(), ClaimCode, store)->Threads(1)->Threads(16)->UseRealTime();
     benchmark::RegisterBenchmark((engine + "/RawSubtree").c_str(), RawSubtree, store)

@@ -7,9 +7,12 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "backend/api/AnalyticsEvents.h"
@@ -20,6 +23,8 @@
 
 namespace backend {
 namespace {
+
+constexpr auto SWEEP_EVERY = std::chrono::hours(1);  // unused accounts outlive their week by at most this
 
 void UseStderrLog() {
     static bool done = false;
@@ -127,11 +132,31 @@ int Serve(const ServeConfig& config, std::ostream& out) {
         spdlog::info("serve: signal {}, finishing running requests", signal);
         server.Stop();
     });
+    // Unused anonymous accounts go once an hour (and at start); several
+    // servers on one database may each sweep, since each removal checks
+    // the account is still unused in its own transaction.
+    std::mutex sweepMutex;
+    std::condition_variable sweepStop;
+    bool sweepStopping = false;
+    std::thread sweeper([&] {
+        std::unique_lock lock(sweepMutex);
+        do {
+            lock.unlock();
+            (void)accounts.ExpireUnused();
+            lock.lock();
+        } while (!sweepStop.wait_for(lock, SWEEP_EVERY, [&] { return sweepStopping; }));
+    });
     out << "listening on " << options.host << ":" << port << std::endl;
     spdlog::info("serve: listening on {}:{}", options.host, port);
     server.Run();
     if (!stopping) pthread_kill(watcher.native_handle(), SIGTERM);   // Run ended on its own: release the watcher
     watcher.join();
+    {
+        std::lock_guard lock(sweepMutex);
+        sweepStopping = true;
+    }
+    sweepStop.notify_one();
+    sweeper.join();
     store->Close();
     spdlog::info("serve: stopped");
     return 0;

@@ -50,6 +50,8 @@ std::string NoncePath(const GameServicesIdentity& identity) {
 Write NonceWrite(const GameServicesIdentity& identity) {
     return {NoncePath(identity), Value{std::to_string(identity.expiresAt)}, true};
 }
+std::string UnconfirmedRoot() { return std::string(ACCOUNTS_ROOT) + "/unconfirmed"; }
+std::string UnconfirmedPath(std::string_view uid) { return UnconfirmedRoot() + "/" + std::string(uid); }
 
 }  // namespace
 
@@ -116,7 +118,10 @@ AuthResult<Session> Accounts::NewSession(User user) {
 
 AuthResult<Session> Accounts::SignInAnonymously() {
     User user{NewUid(), {}};
-    if (auto written = store.SetRaw(UserPath(user.uid), {{"created", clock()}}); !written) {
+    const int64_t now = clock();
+    if (auto written = store.Apply({{UserPath(user.uid), nlohmann::json{{"created", now}}},
+                                    {UnconfirmedPath(user.uid), nlohmann::json(now)}});
+        !written) {
         spdlog::error("accounts: creating an anonymous user failed: {}", ToString(written.Error()));
         return AuthError::Storage;
     }
@@ -311,7 +316,7 @@ AuthResult<bool> Accounts::Delete(const std::string& uid) {
     std::lock_guard lock(mutex);
     auto record = ReadUserRecord(uid);
     if (!record) return record.Error();
-    std::vector<Write> removes{{UserPath(uid), Write::Remove{}}};
+    std::vector<Write> removes{{UserPath(uid), Write::Remove{}}, {UnconfirmedPath(uid), Write::Remove{}}};
     if (auto key = record->find("gameservices"); key != record->end() && key->is_string()) {
         removes.push_back({LinkPath(key->get<std::string>()), Write::Remove{}});
     }
@@ -323,6 +328,48 @@ AuthResult<bool> Accounts::Delete(const std::string& uid) {
     }
     spdlog::info("accounts: user {} deleted", uid);
     return true;
+}
+
+AuthResult<std::size_t> Accounts::ExpireUnused(int64_t maxAge) {
+    auto unconfirmed = store.Read(UnconfirmedRoot());
+    if (!unconfirmed) {
+        spdlog::error("accounts: reading the unconfirmed accounts failed: {}", ToString(unconfirmed.Error()));
+        return AuthError::Storage;
+    }
+    if (!unconfirmed->is_object()) return std::size_t{0};
+    const int64_t now = clock();
+    std::size_t removed = 0;
+    for (const auto& [uid, created] : unconfirmed->items()) {
+        if (!PlausibleUid(uid) || (created.is_number_integer() && created.get<int64_t>() > now - maxAge)) continue;
+        std::lock_guard lock(mutex);
+        // Gone only if nothing was written under any player root and no
+        // game-services account was linked, checked in the same transaction
+        // as the removal (another server may be serving the account).
+        std::vector<Write> writes;
+        for (std::string_view root : PLAYER_ROOTS) {
+            writes.push_back({std::string(root) + "/" + uid, Write::Remove{}, true});
+        }
+        writes.push_back({UserPath(uid) + "/gameservices", Write::Remove{}, true});
+        writes.push_back({UserPath(uid), Write::Remove{}});
+        writes.push_back({UnconfirmedPath(uid), Write::Remove{}});
+        auto expired = store.Apply(writes);
+        Forget(uid);
+        if (expired) {
+            ++removed;
+            continue;
+        }
+        if (expired.Error() != Error::Exists) {
+            spdlog::error("accounts: expiring an unused account failed: {}", ToString(expired.Error()));
+            return AuthError::Storage;
+        }
+        // It wrote (or was linked): an account like any other from now on.
+        if (auto kept = store.Remove(UnconfirmedPath(uid)); !kept) {
+            spdlog::error("accounts: confirming an account failed: {}", ToString(kept.Error()));
+            return AuthError::Storage;
+        }
+    }
+    if (removed > 0) spdlog::info("accounts: {} unused anonymous accounts expired", removed);
+    return removed;
 }
 
 }  // namespace backend

@@ -10,6 +10,7 @@
 //   "_accounts/gameservices/" + key          {"uid": uid, "account": provider account name}
 //   "_accounts/nonces/" + minute + "/" + n   expiry (unix seconds) of a used code; minute = expiry / 60
 //   "_accounts/replaced-links/" + uid        a deleted user's leftover link, replaced once
+//   "_accounts/unconfirmed/" + uid           unix seconds: an anonymous account not yet seen writing
 // where key is the hex SHA-256 of the provider account name (names may hold
 // characters no tree key can), and n the hex SHA-256 of a code's nonce. A
 // user's game data is not touched here; the game removes its own records
@@ -36,6 +37,14 @@
 namespace backend {
 
 inline constexpr std::string_view ACCOUNTS_ROOT = "_accounts";
+// An anonymous account that holds no player record this long after it was
+// made is removed (ExpireUnused): the game writes the record at once, so
+// such an account was abandoned or made by a script. A week covers a device
+// that signed in and lost its network before the first write.
+inline constexpr int64_t UNUSED_ACCOUNT_SECONDS = 7 * 24 * 3600;
+// The roots under which a player's own writes land (see AccessRules): an
+// account with nothing under any of them never wrote.
+inline constexpr std::string_view PLAYER_ROOTS[] = {"user-public", "user-private", "user-ids"};
 
 enum class AuthError {
     Success,
@@ -79,6 +88,11 @@ public:
     AuthResult<User> Authenticate(std::string_view idToken);     // who sent this request; refuses deleted users
     AuthResult<User> Link(const std::string& uid, std::string_view code);  // attaches the provider account; the uid stays
     AuthResult<bool> Delete(const std::string& uid);             // removes the account; its tokens stop working at once
+    // Removes every anonymous account made more than maxAge seconds ago that
+    // holds no player record, in one transaction each that also checks the
+    // records are still absent (a first write racing it keeps the account).
+    // Call from time to time on one server; the number removed.
+    AuthResult<std::size_t> ExpireUnused(int64_t maxAge = UNUSED_ACCOUNT_SECONDS);
 
 private:
     AuthResult<nlohmann::json> ReadUserRecord(const std::string& uid);   // the stored record; InvalidToken, UserDeleted or Storage otherwise

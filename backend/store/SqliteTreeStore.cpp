@@ -20,13 +20,20 @@ constexpr std::size_t MAX_IDLE_READERS = 32;
 // WAL frames (pages) after which the checkpoint thread copies them back;
 // SQLite's own automatic checkpoint would do it inside a commit instead.
 constexpr int CHECKPOINT_FRAMES = 1000;
-// Under a steady stream of commits the checkpoint thread never sees the WAL
-// whole, so SQLite can never start it again from the beginning and it grows
-// without end (and every read gets slower). Past this many frames the writer
-// itself checkpoints between two commits: the thread has already copied most
-// pages, so this catches up on the last few and lets the next commit restart
-// the WAL.
+// Under a steady stream of commits a checkpoint never sees the WAL whole
+// (frames land behind it as it copies), so SQLite can never start the WAL
+// again from the beginning and it grows without end (and every read gets
+// slower). Past this many frames the checkpoint thread copies in passes
+// until only a few frames are left, then holds the next commit back while
+// it copies those (and flushes the database): the WAL restarts at that
+// commit, which waits only for the last few pages and one flush.
 constexpr int RESTART_FRAMES = 8192;
+// What the last, gated pass may have left to copy; more passes run first.
+constexpr int CATCH_UP_FRAMES = 64;
+// Passes before the gated one even if more is left (the WAL still restarts,
+// the commit just waits longer): a writer faster than the copying cannot
+// keep the WAL from restarting.
+constexpr int MAX_PASSES = 8;
 // The WAL file is cut back to this once restarted.
 constexpr const char* WAL_SIZE_LIMIT = "PRAGMA journal_size_limit=16777216";
 
@@ -173,14 +180,50 @@ void SqliteTreeStore::Checkpoints() {
         if (stopping) return;
         walLong = false;
         lock.unlock();
-        // PASSIVE never waits for the writer or readers; what it cannot copy
-        // now goes with the next one.
-        int rc = sqlite3_wal_checkpoint_v2(checkpointConnection->db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-            spdlog::warn("store: SQLite checkpoint failed: {}", sqlite3_errmsg(checkpointConnection->db));
+        int copiedBefore = -1;
+        for (int pass = 0; pass < MAX_PASSES; ++pass) {
+            int copied = 0;
+            if (!Checkpoint(&copied)) break;
+            const int frames = walFrames.load(std::memory_order_relaxed);
+            if (frames < RESTART_FRAMES) break;
+            // A reader on an older snapshot holds the rest back: copying
+            // again gets no further until it ends (the next ask retries).
+            if (copied == copiedBefore) break;
+            copiedBefore = copied;
+            if (frames - copied <= CATCH_UP_FRAMES || pass == MAX_PASSES - 1) {
+                CatchUp();
+                break;
+            }
         }
         lock.lock();
     }
+}
+
+bool SqliteTreeStore::Checkpoint(int* copied) {
+    // PASSIVE never waits for the writer or readers; what it cannot copy
+    // now goes with the next one.
+    int frames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointConnection->db, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, copied);
+    if (rc == SQLITE_OK) return true;
+    if (rc != SQLITE_BUSY) spdlog::warn("store: SQLite checkpoint failed: {}", sqlite3_errmsg(checkpointConnection->db));
+    return false;
+}
+
+void SqliteTreeStore::CatchUp() {
+    {
+        std::unique_lock lock(gateMutex);
+        catchingUp = true;
+        gateChanged.wait(lock, [&] { return !committing; });
+    }
+    // No commit runs now: once this copies the last frames, the WAL is
+    // whole in the database and the next commit starts it from the top.
+    int copied = 0;
+    Checkpoint(&copied);
+    {
+        std::lock_guard lock(gateMutex);
+        catchingUp = false;
+    }
+    gateChanged.notify_all();
 }
 
 StoreResult<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string& file) {
@@ -219,7 +262,7 @@ StoreResult<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string&
         writer->db,
         [](void* self, sqlite3*, const char*, int frames) {
             auto& store = *static_cast<SqliteTreeStore*>(self);
-            store.walFrames = frames;
+            store.walFrames.store(frames, std::memory_order_relaxed);
             // Once per CHECKPOINT_FRAMES new frames: the WAL stays long until
             // the next commit after a checkpoint restarts it, and asking on
             // every commit meanwhile would checkpoint (and fsync) for nothing.
@@ -399,6 +442,23 @@ bool SqliteTreeStore::RunTransaction(const std::vector<Pending*>& batch) {
 }
 
 void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_t) {
+    // Marks the commit as running while it runs, whatever way it ends (a
+    // throw included), so the checkpoint's last pass never waits forever.
+    struct Committing {
+        SqliteTreeStore& store;
+        explicit Committing(SqliteTreeStore& s) : store(s) {
+            std::unique_lock lock(store.gateMutex);
+            store.gateChanged.wait(lock, [&] { return !store.catchingUp; });
+            store.committing = true;
+        }
+        ~Committing() {
+            {
+                std::lock_guard lock(store.gateMutex);
+                store.committing = false;
+            }
+            store.gateChanged.notify_all();
+        }
+    } gate(*this);
     if (!RunTransaction(batch)) {
         if (batch.size() == 1) {
             batch.front()->result = Error::Storage;
@@ -408,17 +468,6 @@ void SqliteTreeStore::CommitBatch(const std::vector<Pending*>& batch, std::size_
                 if (!RunTransaction({pending})) pending->result = Error::Storage;
             }
         }
-    }
-    if (walFrames >= RESTART_FRAMES) {
-        // Between two commits, so nothing is appended meanwhile; a reader on
-        // an older snapshot may still hold some frames back (BUSY), and the
-        // next commit tries again.
-        const int rc = sqlite3_wal_checkpoint_v2(writerConnection->db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                                 nullptr);
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-            spdlog::warn("store: SQLite checkpoint failed: {}", sqlite3_errmsg(writerConnection->db));
-        }
-        walFrames = 0;
     }
 }
 

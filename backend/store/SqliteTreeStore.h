@@ -7,13 +7,16 @@
 // batch commits while earlier ones wait for the disk, and one flush covers
 // every commit that finished before it started. Checkpoints (copying the
 // WAL back into the database) run on a thread of their own, off the path
-// of every write.
+// of every write; to let the WAL start again from the top (so it stays
+// bounded) the last pass holds one commit back while it copies the few
+// frames the earlier passes left.
 // A damaged file is not served: the store refuses to open one that fails
 // SQLite's quick_check, and a read that meets damage (a page SQLite finds
 // malformed, or rows out of their place in the index) answers
 // Error::Storage, never the part of a record it got.
 #include "backend/store/GroupCommitStore.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -44,7 +47,9 @@ private:
     bool RunTransaction(const std::vector<Pending*>& batch);  // all or nothing; a request whose node is taken gets Error::Exists
     StoreResult<bool> Holds(const std::string& path);  // whether the node has a leaf or children; writer thread, inside its transaction
     Error Persist() override;
-    void Checkpoints();  // the checkpoint thread
+    void Checkpoints();              // the checkpoint thread
+    bool Checkpoint(int* copied);    // one PASSIVE pass; copied: frames in the database so far; false if it stopped short
+    void CatchUp();                  // the last pass, with commits held back so the next one restarts the WAL
 
     const std::string file;
     std::unique_ptr<Connection> writerConnection;
@@ -53,7 +58,7 @@ private:
 
     int walFile = -1;  // the WAL, opened by us only to flush it
     bool syncFailed = false;  // flusher thread only
-    int walFrames = 0;        // frames in the WAL after the last commit; committer thread only
+    std::atomic<int> walFrames = 0;  // frames in the WAL after the last commit; written by the committer
     int framesAsked = 0;      // WAL frames when a checkpoint was last asked for; committer thread only
 
     std::unique_ptr<Connection> checkpointConnection;
@@ -62,6 +67,12 @@ private:
     bool walLong = false;  // the WAL has outgrown its checkpoint size
     bool stopping = false;
     std::thread checkpointer;
+
+    std::mutex gateMutex;  // lets the last checkpoint pass run between two commits
+    std::condition_variable gateChanged;
+    bool committing = false;  // a batch's transaction is running
+    bool catchingUp = false;  // the last pass runs or waits for the commit to end; no new one starts
+
 };
 
 }  // namespace backend

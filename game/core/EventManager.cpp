@@ -4,13 +4,14 @@
 
 #include "engine/core/Log.h"
 #include "game/core/DAO.h"
+#include "game/core/GameFunctions.h"
 #include "platform/analytics/Analytics.h"
 
 void EventManager::CallStartScratching() {
     assert(DAO::instance && "install the player state before the first card");
     OnStartScratching.Invoke();
-    DAO::instance->cardsPlayed += 1;
-    DAO::instance->dailyCardsPlayed += 1;
+    GameFunctions::CountOne(DAO::instance->cardsPlayed);
+    GameFunctions::CountOne(DAO::instance->dailyCardsPlayed);
     OnUpdateCardsPlayed.Invoke();
     OnUpdateQuests.Invoke();
     Analytics::Events().LogEvent("cards_played");
@@ -19,7 +20,7 @@ void EventManager::CallStartScratching() {
 
 void EventManager::CallUpdateSessions() {
     assert(DAO::instance && "install the player state before counting sessions");
-    DAO::instance->sessions += 1;
+    GameFunctions::CountOne(DAO::instance->sessions);
     OnUpdateSessions.Invoke();
 }
 

@@ -1,5 +1,7 @@
 #include "game/core/GameFunctions.h"
 
+#include <limits>
+
 #include "game/core/GameState.h"
 
 void GameFunctions::AddCoins(double coins) {
@@ -25,3 +27,7 @@ float GameFunctions::GetExpPerc() {
 }
 
 bool GameFunctions::VerifyCoins(double amountCoins) { return amountCoins <= State().coins; }  // NaN is never affordable
+
+void GameFunctions::CountOne(int& counter) {
+    if (counter < std::numeric_limits<int>::max()) ++counter;
+}

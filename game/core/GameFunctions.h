@@ -10,4 +10,5 @@ public:
     static void AddExp(double exp);       // xp += amount, then OnAddExp (the level rules may level up)
     static float GetExpPerc();            // xp / maxxp, narrowed to float: the fill of the experience bars; 0 while maxxp is not positive
     static bool VerifyCoins(double amountCoins);  // the amount is affordable: not greater than the balance
+    static void CountOne(int& counter);   // counter + 1, held at INT_MAX: a count of plays never wraps negative
 };

@@ -93,7 +93,7 @@ void MoneyBonus::OnFrame(float dt) {
 void MoneyBonus::AddCoins() {
     if (onCooldown) return;   // a stale press while locked pays nothing
     Analytics::Events().LogEvent("bonus_coins", {{"bonus_coins", std::int64_t{1}}});
-    State().bonusCoins += 1;
+    GameFunctions::CountOne(State().bonusCoins);
     if (timerTxt) timerTxt->color = Color::White();
     GameFunctions::AddCoins(coinsToAdd);
     if (btn) btn->SetInteractable(false);

@@ -193,7 +193,7 @@ void RouletteScreen::Spin() {
     else
         WinAnimation();
     DAO& dao = State();
-    dao.dailySpins += 1;
+    GameFunctions::CountOne(dao.dailySpins);
     Hub().CallSpin();
     Hub().CallUpdateQuests();
     LOG_INFO("wheel: spin to item {} at y {}", prizeNum, target);

@@ -41,7 +41,7 @@ void GameController::ShowWinScreen() {
     }
     StartRoutine(ShowJackpot(level, JACKPOT_DELAY));
     if (generatedPrizeIconId == JACKPOT_ICON) {
-        State().jackpotsNumber += 1;
+        GameFunctions::CountOne(State().jackpotsNumber);
         Analytics::Events().LogEvent("wins", {{"qtd", std::int64_t{1}}});
         Hub().CallUpdateJackpotNumber();
     }
@@ -81,7 +81,7 @@ void GameController::ShowWinningNumber() {
         Hub().CallUpdateBiggestWIn();
     }
     if (IsWinningPayout(sum, bet)) {
-        dao.winsNumber += 1;
+        GameFunctions::CountOne(dao.winsNumber);
         Analytics::Events().LogEvent("wins", {{"qtd", std::int64_t{1}}});
         Hub().CallUpdatetWIn();
         if (PlayLinks::Get().playSound) PlayLinks::Get().playSound("Win");
@@ -89,8 +89,8 @@ void GameController::ShowWinningNumber() {
     // The day's counters the daily quests follow.
     dao.dailyCoinsWon += sum;
     if (IsWinningPayout(sum, bet)) {
-        dao.dailyWins += 1;
-        if (generatedPrizeIconId >= CELEBRATION_MIN_ICON) dao.dailyBigWins += 1;
+        GameFunctions::CountOne(dao.dailyWins);
+        if (generatedPrizeIconId >= CELEBRATION_MIN_ICON) GameFunctions::CountOne(dao.dailyBigWins);
     }
     Hub().CallUpdateQuests();
     GameFunctions::AddExp(CardExperience(bet, dao.expMultiplier));

@@ -8,6 +8,7 @@
 #include "engine/widgets/Button.h"
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameFunctions.h"
 #include "game/play/GameController.h"
 
 int TrophySystem::DrawCoolDown() const { return Random::Shared().RandInt(1, 3) * 60; }
@@ -81,7 +82,7 @@ void TrophySystem::GetTrophy() {
     timeRemaining = static_cast<float>(coolDownTime);
     trophyCoolDown = true;
     isPlaying = true;
-    if (DAO::instance) DAO::instance->currentTrophies += 1;
+    if (DAO::instance) GameFunctions::CountOne(DAO::instance->currentTrophies);
     if (EventManager::instance) EventManager::instance->CallGetTrophy();
     PlayTrophyAnimation();
 }

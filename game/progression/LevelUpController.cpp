@@ -7,6 +7,7 @@
 #include "engine/scene/Object.h"
 #include "engine/widgets/Image.h"
 #include "game/core/GameFunctions.h"
+#include "game/core/GameSetup.h"
 #include "game/core/GameState.h"
 #include "game/progression/LevelUpScreen.h"
 
@@ -30,6 +31,8 @@ void LevelUpController::VerifyLevelUp() {
     DAO& dao = State();
     // Written as "not reached" so that a NaN experience never levels up.
     if (!(dao.xp >= dao.maxxp)) return;
+    // The last level a record may hold: one more would not load again.
+    if (dao.level >= MAX_LEVEL) return;
 
     const int L = dao.level;
     const double reward = RewardCalc();

@@ -24,17 +24,21 @@ bool LoadSimConfig(const std::string& path, DAO& dao, std::string& error) {
         error = "config: " + why;
         return false;
     }
+    return LoadSimConfig(*config, dao, error);
+}
+
+bool LoadSimConfig(const DataSnapshot& config, DAO& dao, std::string& error) {
     // The loader also takes the player's trophies from the private record;
     // the simulator plays for nobody in particular.
     const SnapshotPtr nobody = JsonSnapshot::FromJson({{"trophies", 0}}, "user-private");
     const NumberCulture& culture = NumberCulture::Invariant();
-    if (const auto failed = GameSetup::SetupGame(config.get(), nobody.get(), dao, culture)) {
+    if (const auto failed = GameSetup::SetupGame(&config, nobody.get(), dao, culture)) {
         error = failed->ToString();
         return false;
     }
     // The experience multiplier is read with the player record at start-up,
     // from this same document.
-    SnapshotReader reader(config.get(), "game-variables", culture);
+    SnapshotReader reader(&config, "game-variables", culture);
     if (!reader.Float("exp-multiplier", dao.expMultiplier)) {
         error = reader.Error()->ToString();
         return false;

@@ -7,12 +7,14 @@
 
 #include "game/core/DAO.h"
 #include "game/play/CardTuning.h"
+#include "platform/cloud/DataSnapshot.h"
 
 // Reads a "game-variables" document (a JSON file) into `dao` with the game's
 // own start-up loader: chance tables, multipliers, the catalogue with its bet
 // tables, and the experience multiplier. False, with a message naming the
 // key, when the file cannot be read or a required key is missing or unusable.
 bool LoadSimConfig(const std::string& path, DAO& dao, std::string& error);
+bool LoadSimConfig(const DataSnapshot& config, DAO& dao, std::string& error);  // the same, from a document already read
 
 // The default document: assets/cloud/game-variables.json below the working
 // folder when there is one, else the one of the source tree.

@@ -1,16 +1,20 @@
 // Accounts in-process, as the embedded cloud uses them, on a clock the test
-// moves: token and code lifetimes at their edges, and where secrets come from.
+// moves: token and code lifetimes at their edges, unused accounts expiring
+// (on both engines), and where secrets come from.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "backend/auth/Accounts.h"
 #include "backend/auth/Secret.h"
 #include "tests/backend/store/TestDatabase.h"
+
+using nlohmann::json;
 
 namespace {
 
@@ -86,6 +90,59 @@ TEST_F(AccountsTest, WithoutAProviderKeyCredentialSignInIsOff) {
     EXPECT_EQ(anonymousOnly.SignInWithCredential(provider.Issue("a@play", "")).Error(),
               backend::AuthError::NotConfigured);
     EXPECT_TRUE(anonymousOnly.SignInAnonymously());
+}
+
+TEST(AccountExpiryTest, AnonymousAccountsThatNeverWroteExpireOnBothEngines) {
+    std::vector<TestDatabase> databases;
+    databases.push_back(TestDatabase::Sqlite());
+    if (auto pg = TestDatabase::Postgres()) databases.push_back(std::move(*pg));
+    for (const TestDatabase& db : databases) {
+        SCOPED_TRACE(db.IsPostgres() ? "postgres" : "sqlite");
+        auto store = backend::OpenTreeStore(db.Url());
+        ASSERT_TRUE(store);
+        int64_t now = 1'800'000'000;
+        const backend::Clock clock = [&now] { return now; };
+        backend::Accounts accounts(**store, SECRET, PROVIDER_KEY, clock);
+        backend::GameServicesCodes provider(PROVIDER_KEY, clock);
+
+        auto idle = accounts.SignInAnonymously();
+        auto player = accounts.SignInAnonymously();
+        auto coded = accounts.SignInAnonymously();
+        auto linked = accounts.SignInAnonymously();
+        ASSERT_TRUE(idle && player && coded && linked);
+        ASSERT_TRUE((*store)->SetValue("user-private/" + player->user.uid + "/coins", 100.0));
+        ASSERT_TRUE((*store)->SetValue("user-ids/" + coded->user.uid, std::string("123456789012")));
+        ASSERT_TRUE(accounts.Link(linked->user.uid, provider.Issue("kai@play", "Kai")));
+        ASSERT_TRUE((*store)->SetValue("user-private/someone-else/coins", 1.0));
+
+        now += backend::UNUSED_ACCOUNT_SECONDS - 1;
+        auto late = accounts.SignInAnonymously();
+        ASSERT_TRUE(late);
+        EXPECT_EQ(0u, *accounts.ExpireUnused()) << "an account is kept until its time is up";
+        EXPECT_TRUE(accounts.Refresh(idle->refreshToken));
+
+        now += 1;
+        EXPECT_EQ(1u, *accounts.ExpireUnused());
+        EXPECT_EQ(backend::AuthError::UserDeleted, accounts.Refresh(idle->refreshToken).Error());
+        for (const auto* kept : {&*player, &*coded, &*linked, &*late}) {
+            EXPECT_TRUE(accounts.Refresh(kept->refreshToken)) << kept->user.uid;
+        }
+        EXPECT_EQ(json(1.0), *(*store)->Read("user-private/someone-else/coins"));
+
+        // The ones that wrote are confirmed for good; the late one goes when its own week is up.
+        now += backend::UNUSED_ACCOUNT_SECONDS;
+        EXPECT_EQ(1u, *accounts.ExpireUnused());
+        EXPECT_EQ(backend::AuthError::UserDeleted, accounts.Refresh(late->refreshToken).Error());
+        EXPECT_TRUE((*(*store)->Read("_accounts/unconfirmed")).is_null());
+        for (const auto* kept : {&*player, &*coded, &*linked}) {
+            EXPECT_TRUE(accounts.Refresh(kept->refreshToken)) << kept->user.uid;
+        }
+        // Deleting an account leaves nothing of it behind in the index.
+        auto gone = accounts.SignInAnonymously();
+        ASSERT_TRUE(gone && accounts.Delete(gone->user.uid));
+        EXPECT_TRUE((*(*store)->Read("_accounts/unconfirmed")).is_null());
+        (*store)->Close();
+    }
 }
 
 TEST(SecretTest, ComesFromTheFileOrTheVariableAndMustBeLongEnough) {

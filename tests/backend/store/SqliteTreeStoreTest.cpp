@@ -1,11 +1,16 @@
 // The SQLite store over a damaged file: the damage is found when the store
 // opens, and a read that meets a damaged page is an error, never a part of
-// the record passed off as the whole.
+// the record passed off as the whole. Under a stream of writes with reads
+// beside them the WAL keeps starting again, so it stays bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "backend/store/TreeStore.h"
 #include "tests/backend/store/TestDatabase.h"
@@ -79,6 +84,48 @@ TEST(SqliteTreeStoreTest, AReadThatMeetsDamageIsAnErrorNotAPart) {
         Damage(file, 3, 8, seed);
         EXPECT_EQ(Error::Storage, (*store)->Read("user-private/u").Error());
     }
+}
+
+TEST(SqliteTreeStoreTest, TheWalStaysBoundedUnderAStreamOfWritesAndReads) {
+    // About 150 MB of WAL frames in all, written without a pause by four
+    // writers while a reader keeps reading: unless the checkpoints catch up
+    // and the WAL restarts, its file grows by all of that.
+    auto db = TestDatabase::Sqlite();
+    auto opened = backend::OpenTreeStore(db.Url());
+    ASSERT_TRUE(opened);
+    backend::TreeStore& store = **opened;
+    const std::string wal = db.Url().substr(std::string("sqlite:").size()) + "-wal";
+    const std::string value(16 * 1024, 'v');
+    constexpr int WRITERS = 4;
+    constexpr int WRITES = 2000;  // each
+    std::atomic<bool> writing = true;
+    std::atomic<std::uintmax_t> largest = 0;
+    std::atomic<int> failed = 0;
+    std::thread reader([&] {
+        while (writing) {
+            if (!store.Read("players/0")) ++failed;
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(wal, error);
+            if (!error) largest = std::max(largest.load(), size);
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < WRITES; ++i) {
+                const std::string path = "players/" + std::to_string(w) + "/k" + std::to_string(i % 50);
+                if (!store.SetValue(path, backend::Value(value + std::to_string(i)))) ++failed;
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    writing = false;
+    reader.join();
+    EXPECT_EQ(0, failed.load());
+    // A restart every 8192 frames or so (32 MB of 4 KB pages) and a file cut
+    // back to 16 MB after it; far below the 150 MB written.
+    EXPECT_LT(largest.load(), std::uintmax_t{64} << 20) << "the WAL never restarted";
+    EXPECT_EQ(json(value + std::to_string(WRITES - 1)), *store.Read("players/3/k" + std::to_string((WRITES - 1) % 50)));
 }
 
 }  // namespace
