@@ -158,28 +158,19 @@ void DrawListBuilder::DrawImage(const Image& image, const Affine& m, const State
         return;
     }
     const RectF whole{0, 0, static_cast<float>(px->width), static_cast<float>(px->height)};
-    // the image's own border, else the one its sprite was drawn for (buttons, panels)
-    Border b = image.border;
-    if (b.IsZero() && !image.pixels && !image.preserveAspect)
-        if (const Sprite* sprite = image.CurrentSprite())
-            b = Border{sprite->slice.left, sprite->slice.top, sprite->slice.right, sprite->slice.bottom};
-    if (b.IsZero()) {
+    if (!image.Sliced()) {
         PushQuad(list, m, ToRectF(image.DrawRect()), px, whole, color, s.clip);
         return;
     }
-    // nine slices: corners keep their size (sprite pixels * units per pixel), edges and centre stretch
+    // nine slices: corners keep their size, edges and centre stretch
     const Rect r = full;
-    float l = b.left * upp, t = b.top * upp, rr = b.right * upp, bb = b.bottom * upp;
-    const float sx = (l + rr) > r.width && l + rr > 0 ? r.width / (l + rr) : 1;  // shrink corners that do not fit
-    const float sy = (t + bb) > r.height && t + bb > 0 ? r.height / (t + bb) : 1;
-    l *= sx;
-    rr *= sx;
-    t *= sy;
-    bb *= sy;
-    const float xs[4] = {r.x, r.x + l, r.x + r.width - rr, r.x + r.width};
-    const float ys[4] = {r.y, r.y + t, r.y + r.height - bb, r.y + r.height};
-    const float us[4] = {0, b.left, px->width - b.right, static_cast<float>(px->width)};
-    const float vs[4] = {0, b.top, px->height - b.bottom, static_cast<float>(px->height)};
+    const NineSlice n = image.Slices({r.width, r.height});
+    const Border& u = n.units;
+    const Border& p = n.pixels;
+    const float xs[4] = {r.x, r.x + u.left, r.x + r.width - u.right, r.x + r.width};
+    const float ys[4] = {r.y, r.y + u.top, r.y + r.height - u.bottom, r.y + r.height};
+    const float us[4] = {0, p.left, px->width - p.right, static_cast<float>(px->width)};
+    const float vs[4] = {0, p.top, px->height - p.bottom, static_cast<float>(px->height)};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
             PushQuad(list, m, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]}, px,

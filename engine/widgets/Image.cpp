@@ -35,13 +35,7 @@ float UnitsPerPixel(const Image& img) {
 }
 
 // One axis of a nine-slice: where a local coordinate falls in the texture.
-float SliceToUv(float p, float start, float length, float lowPx, float highPx, float texPx, float unitsPerPx) {
-    float low = lowPx * unitsPerPx, high = highPx * unitsPerPx;
-    if (low + high > length && low + high > 0) {  // a rectangle smaller than its borders squeezes them
-        const float k = length / (low + high);
-        low *= k;
-        high *= k;
-    }
+float SliceToUv(float p, float start, float length, float low, float high, float lowPx, float highPx, float texPx) {
     const float t = p - start;
     float px;
     if (t < low) {
@@ -55,13 +49,45 @@ float SliceToUv(float p, float start, float length, float lowPx, float highPx, f
     }
     return texPx > 0 ? px / texPx : 0;
 }
+
+// Squeezes a pair of edges that would overlap within `length`, keeping their ratio.
+void Fit(float& low, float& high, float length) {
+    if (low + high > length && low + high > 0) {
+        const float k = std::max(length, 0.f) / (low + high);
+        low *= k;
+        high *= k;
+    }
+}
 }  // namespace
 
-Border Image::SliceBorder() const {
-    if (!border.IsZero()) return border;
+bool Image::Sliced() const {
+    if (!border.IsZero()) return true;
     const Sprite* s = CurrentSprite();
-    if (!s) return {};
-    return {s->slice.left, s->slice.top, s->slice.right, s->slice.bottom};
+    return s && !preserveAspect && (s->slice.left > 0 || s->slice.top > 0 || s->slice.right > 0 || s->slice.bottom > 0);
+}
+
+NineSlice Image::Slices(Vec2 size) const {
+    NineSlice n;
+    const Pixels* p = CurrentPixels();
+    if (!Sliced() || !p) return n;
+    const float upp = UnitsPerPixel(*this);
+    if (!border.IsZero()) {
+        n.units = border;
+        n.pixels = {border.left / upp, border.top / upp, border.right / upp, border.bottom / upp};
+    } else {
+        const SpriteSlice& s = CurrentSprite()->slice;
+        n.pixels = {s.left, s.top, s.right, s.bottom};
+        n.units = {s.left * upp, s.top * upp, s.right * upp, s.bottom * upp};
+    }
+    // A border wider than the picture would sample it backwards (a dark seam, two stacked halves).
+    Fit(n.pixels.left, n.pixels.right, static_cast<float>(p->width));
+    Fit(n.pixels.top, n.pixels.bottom, static_cast<float>(p->height));
+    n.units = {std::min(n.units.left, n.pixels.left * upp), std::min(n.units.top, n.pixels.top * upp),
+               std::min(n.units.right, n.pixels.right * upp), std::min(n.units.bottom, n.pixels.bottom * upp)};
+    // A rectangle smaller than its corners squeezes them.
+    Fit(n.units.left, n.units.right, size.x);
+    Fit(n.units.top, n.units.bottom, size.y);
+    return n;
 }
 
 Vec2 Image::NativeSize() const {
@@ -79,7 +105,7 @@ void Image::SetNativeSize() {
 Rect Image::DrawRect() const {
     Rect r = RectMath::LocalRect(*Owner());
     const Vec2 n = NativeSize();
-    if (!preserveAspect || !SliceBorder().IsZero() || n.x <= 0 || n.y <= 0 || r.width <= 0 || r.height <= 0) return r;
+    if (!preserveAspect || Sliced() || n.x <= 0 || n.y <= 0 || r.width <= 0 || r.height <= 0) return r;
     const float k = std::min(r.width / n.x, r.height / n.y);
     const Vec2 fit{n.x * k, n.y * k};
     return {r.x + (r.width - fit.x) * 0.5f, r.y + (r.height - fit.y) * 0.5f, fit.x, fit.y};
@@ -89,14 +115,13 @@ bool Image::LocalToUv(Vec2 local, Vec2& uv) const {
     const Rect r = DrawRect();
     if (!r.Contains(local) || r.width <= 0 || r.height <= 0) return false;
     const Pixels* p = CurrentPixels();
-    const Border b = SliceBorder();
-    if (b.IsZero() || !p) {
+    if (!Sliced() || !p) {
         uv = {(local.x - r.x) / r.width, (local.y - r.y) / r.height};
         return true;
     }
-    const float u = UnitsPerPixel(*this);
-    uv = {SliceToUv(local.x, r.x, r.width, b.left, b.right, static_cast<float>(p->width), u),
-          SliceToUv(local.y, r.y, r.height, b.top, b.bottom, static_cast<float>(p->height), u)};
+    const NineSlice n = Slices({r.width, r.height});
+    uv = {SliceToUv(local.x, r.x, r.width, n.units.left, n.units.right, n.pixels.left, n.pixels.right, static_cast<float>(p->width)),
+          SliceToUv(local.y, r.y, r.height, n.units.top, n.units.bottom, n.pixels.top, n.pixels.bottom, static_cast<float>(p->height))};
     return true;
 }
 

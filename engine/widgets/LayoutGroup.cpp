@@ -94,12 +94,12 @@ struct Pass {
             s.preferred = std::max(s.preferred, At(want, axis));
         }
         if (parts.image)
-            if (const Pixels* px = parts.image->CurrentPixels()) {
+            if (parts.image->CurrentPixels()) {
                 const Vec2 n = parts.image->NativeSize();
                 float want = At(n, axis);
-                if (const Border b = parts.image->SliceBorder(); !b.IsZero()) {
-                    const float unit = px->width > 0 ? n.x / static_cast<float>(px->width) : 1;
-                    want = (axis == 0 ? b.left + b.right : b.top + b.bottom) * unit;
+                if (parts.image->Sliced()) {
+                    const Border b = parts.image->Slices(n).units;
+                    want = axis == 0 ? b.left + b.right : b.top + b.bottom;
                 }
                 s.preferred = std::max(s.preferred, want);
             }

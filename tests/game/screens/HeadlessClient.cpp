@@ -10,17 +10,17 @@
 #include "game/play/PlayLinks.h"
 
 namespace {
-AppOptions Headless() {
+AppOptions Headless(int width, int height) {
     AppOptions o;
     o.headless = true;
-    o.width = 540;
-    o.height = 960;
+    o.width = width;
+    o.height = height;
     o.drawArt = Art::BuildAll;
     return o;
 }
 }  // namespace
 
-HeadlessClient::HeadlessClient() : app(Headless()) { PlayLinks::Reset(); }
+HeadlessClient::HeadlessClient(int width, int height) : app(Headless(width, height)) { PlayLinks::Reset(); }
 
 HeadlessClient::~HeadlessClient() { PlayLinks::Reset(); }
 

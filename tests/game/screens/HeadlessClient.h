@@ -1,5 +1,5 @@
 #pragma once
-// The client as it draws, headless in a 540 x 960 framebuffer, with the game
+// The client as it draws, headless in a 540 x 960 framebuffer (or another size), with the game
 // screen started the way its --game start does (StandaloneGame): for tests
 // that save frames as PNGs for a person to look at. While it lives the game's
 // globals are the client's own: no player state and no event hub until the
@@ -19,7 +19,7 @@
 
 class HeadlessClient {
 public:
-    HeadlessClient();
+    HeadlessClient(int width = 540, int height = 960);   // the framebuffer's size in pixels
     ~HeadlessClient();
     HeadlessClient(const HeadlessClient&) = delete;
     HeadlessClient& operator=(const HeadlessClient&) = delete;
