@@ -183,7 +183,9 @@ void DrawListBuilder::DrawText(const Text& text, const Affine& m, const State& s
     color.a *= s.alpha;
     if (color.a <= 0 || text.Runs().empty()) return;
     const Rect r = RectMath::LocalRect(*text.Owner());
-    auto image = texts.Lookup(SpansOf(text), StyleOf(text, r.width), density);
+    TextStyle style = StyleOf(text, r.width);
+    style.size = text.FittedFontSize(r.width);
+    auto image = texts.Lookup(SpansOf(text), style, density);
     const Color glyphColor{1, 1, 1, color.a};
     const Vec2 size = image->size;
     float x = r.x, y = r.y;

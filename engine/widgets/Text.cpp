@@ -215,6 +215,25 @@ void Text::Configure(const LayoutProps& p) {
     SetWrap(p.Bool("wrap", wrap));
     SetLineSpacing(p.Number("lineSpacing", lineSpacing));
     SetOutline(p.ColorValue("outlineColor", outlineColor), p.Number("outlineWidth", outlineWidth));
+    SetShrinkToFit(p.Bool("shrinkToFit", shrinkToFit));
+}
+
+void Text::SetShrinkToFit(bool on) {
+    if (on == shrinkToFit) return;
+    shrinkToFit = on;
+    ++version;
+}
+
+float Text::FittedFontSize(float width) const {
+    if (!shrinkToFit || width <= 0) return fontSize;
+    if (fittedVersion == version && fittedWidth == width) return fitted;
+    const float room = width - 2 * outlineWidth;
+    const float wants = PreferredSize(0).x;
+    // Glyph widths do not scale quite linearly with hinting: keep a little slack.
+    fitted = wants > room && wants > 0 ? fontSize * std::max(room, 0.f) / wants * 0.97f : fontSize;
+    fittedVersion = version;
+    fittedWidth = width;
+    return fitted;
 }
 
 void Text::Changed() {

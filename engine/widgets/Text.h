@@ -57,6 +57,12 @@ public:
     Color OutlineColor() const { return outlineColor; }
     float OutlineWidth() const { return outlineWidth; }
     void SetOutline(Color c, float width);    // width 0: no outline
+    bool ShrinkToFit() const { return shrinkToFit; }
+    void SetShrinkToFit(bool on);             // true: a line wider than the rectangle is drawn smaller, never larger
+    // The size the text is drawn at in a rectangle `width` wide: FontSize(),
+    // or smaller so that the widest line and its outline fit when
+    // ShrinkToFit(). Measured once per change of the text or the width.
+    float FittedFontSize(float width) const;
 
     const std::vector<TextRun>& Runs() const { return runs; }  // parsed when the text changes
     uint64_t Version() const { return version; }                // changes with anything that alters the raster
@@ -76,7 +82,7 @@ public:
     static const Sprite* ResolveIcon(const TextRun& run);
 
     // Layouts: the graphic's keys, then "richText", "text", "font", "fontSize" (above 0), "alignment",
-    // "verticalAlignment", "wrap", "lineSpacing", "outlineColor", "outlineWidth".
+    // "verticalAlignment", "wrap", "lineSpacing", "outlineColor", "outlineWidth", "shrinkToFit".
     void Configure(const LayoutProps& p);
 
 private:
@@ -91,9 +97,13 @@ private:
     float lineSpacing = 1;
     Color outlineColor = Color::Black();
     float outlineWidth = 0;
+    bool shrinkToFit = false;
     std::vector<TextRun> runs;
     uint64_t version = 1;
     mutable uint64_t measuredVersion = 0;
     mutable float measuredWidth = -1;
     mutable Vec2 measured;
+    mutable uint64_t fittedVersion = 0;
+    mutable float fittedWidth = -1;
+    mutable float fitted = 0;
 };

@@ -29,7 +29,7 @@ const std::vector<std::string> UI_SPRITES = {
     "Button_Violet", "Panel",            "Panel_Light",  "Plate",           "Checkmark",    "Close",
     "Back",          "Slider_Track",     "Slider_Fill",  "Slider_Handle",   "Glow",         "Shadow",
     "Backdrop",      "Badge",            "Tooltip",      "Dropdown_Arrow",  "Input_Field",
-    "Gear"};
+    "Gear",          "MatchMarker"};
 
 namespace {
 struct Game {
@@ -397,6 +397,34 @@ void BuildUi(Builder& b) {
         p.LineTo(96, 42);
         p.Stroke(Color::White(), 16, {.roundJoins = true, .roundCaps = true});
         ui("Checkmark", p.Finish());
+    }
+    {
+        // The mark over a matched card icon: a gold ring around its plate, open in
+        // the middle so the icon shows, and a tick badge on the rim. The card tilts
+        // the marker 45 degrees clockwise, so the badge is drawn at the right,
+        // turned back by as much: tilted, it sits upright at the lower right.
+        const float s = 160, c = s / 2;
+        Paint p(s, s, d);
+        p.SetEvenOdd(true);
+        p.Circle(c, c, 72);
+        p.Circle(c, c, 62);
+        p.FillLinear(0, 0, s, s, Color::Rgb(0xFFF0A0), Color::Rgb(0xE09000));
+        p.SetEvenOdd(false);
+        p.Circle(c, c, 67);
+        p.Stroke({1, 1, 1, 0.6f}, 2);
+        p.Save();
+        p.Translate(c + 61, c);
+        p.Rotate(-45);
+        p.Circle(0, 0, 18);
+        p.FillLinear(0, -18, 0, 18, Color::Rgb(0x7CEB5A), Color::Rgb(0x1E9E3A));
+        p.Circle(0, 0, 18);
+        p.Stroke(Color::White(), 3);
+        p.MoveTo(-8, 1);
+        p.LineTo(-2, 7);
+        p.LineTo(8, -6);
+        p.Stroke(Color::White(), 4.5f, {.roundJoins = true, .roundCaps = true});
+        p.Restore();
+        ui("MatchMarker", p.Finish());
     }
     {
         Paint p(128, 128, d);

@@ -4,7 +4,6 @@
 #include "engine/scene/Object.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Image.h"
-#include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 
 void CardIcon::OnCreate() {
@@ -12,7 +11,6 @@ void CardIcon::OnCreate() {
     Object* valueObject = Find(VALUE_PATH);
     icon = iconObject ? iconObject->GetComponent<Image>() : nullptr;
     prizeValue = valueObject ? valueObject->GetComponent<Text>() : nullptr;
-    if (prizeValue) valueFontSize = prizeValue->FontSize();
     fade = Owner()->GetComponent<FadeGroup>();
     if (!fade) fade = Owner()->AddComponent<FadeGroup>();
     if (!icon || !prizeValue)
@@ -25,10 +23,7 @@ void CardIcon::SetIcon(const std::string& sprite) {
 
 void CardIcon::SetValue(const std::string& text) {
     if (!prizeValue) return;
-    // Amounts never wrap: a long value (a high tier's jackpot has nine digits) is set smaller instead.
+    // Amounts never wrap: a long value (a high tier's jackpot has nine digits) is drawn smaller instead.
+    prizeValue->SetShrinkToFit(true);
     prizeValue->SetText(text);
-    prizeValue->SetFontSize(valueFontSize);
-    const float room = RectMath::Size(*prizeValue->Owner()).x;
-    const float wants = prizeValue->PreferredSize().x;
-    if (room > 0 && wants > room) prizeValue->SetFontSize(valueFontSize * room / wants);
 }

@@ -24,10 +24,9 @@ public:
     void OnCreate() override;     // binds prizeValue, icon and the fade group from this object's children
 
     void SetIcon(const std::string& sprite);   // the picture of an icon number (GameController::cardIcons)
-    void SetValue(const std::string& text);    // the value text, its size shrunk until it fits on one line
+    void SetValue(const std::string& text);    // the value text, drawn smaller when it would not fit on one line
     FadeGroup* Fade() const { return fade; }   // opacity of the whole icon
 
 private:
     Fresh<FadeGroup*> fade{nullptr};
-    Fresh<float> valueFontSize{0};              // the layout's size, the largest a value is shown at
 };

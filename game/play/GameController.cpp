@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
 #include "engine/scratch/ScratchManager.h"
+#include "engine/tween/Tween.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/InputSystem.h"
 #include "engine/widgets/RectMath.h"
@@ -189,6 +191,7 @@ void GameController::CheckCompletion() {
             SetInteractable(btnAutoScratch, false);
         }
         currentState = STATE_COMPLETED;
+        ClearCovers();
         Hub().CallVerifyWin();
         return;
     }
@@ -243,8 +246,7 @@ void GameController::Init() {
                  dao.gameidselected, dao.cards.size());
     }
 
-    if (smallWinFx) smallWinFx->SetActive(false);
-    if (bigWinFx) bigWinFx->SetActive(false);
+    HideWinEffects();
     autoScratchNextCard = true;
     winnerCard = false;
     isPopUpOpen = false;
@@ -347,6 +349,7 @@ void GameController::NextCard() {
     isPlayingJackpot = false;
     SetInteractable(btnNext, false);
     winnerCard = false;
+    HideWinEffects();
 
     ResetCard();
     DeleteCardIcons();
@@ -356,6 +359,23 @@ void GameController::NextCard() {
 
     GenerateCard();
     HideCardIcons();
+}
+
+void GameController::HideWinEffects() {
+    if (smallWinFx) smallWinFx->SetActive(false);
+    if (bigWinFx) bigWinFx->SetActive(false);
+}
+
+void GameController::ClearCovers() {
+    // Only the look goes: the surfaces keep their pixels and fractions (the
+    // prize-area script may still be running) until the next card replaces them.
+    for (Object* cover : {scratchCardScene, scratchCardPrizeScene}) {
+        if (!cover) continue;
+        FadeGroup* fade = cover->GetComponent<FadeGroup>();
+        if (!fade) fade = cover->AddComponent<FadeGroup>();
+        fade->blocksRaycasts = false;
+        Tween::Fade(*cover, 0, COVER_FADE_SECONDS);
+    }
 }
 
 void GameController::VerifyCurrentBet() {

@@ -57,6 +57,8 @@ public:
         static constexpr const char* CARD_CONTAINER = "Card/CardContainer";   // parent of the live surfaces
         static constexpr const char* SMALL_WIN_FX = "Card/SmallWinFx";
         static constexpr const char* BIG_WIN_FX = "Card/BigWinFx";
+        static constexpr const char* WIN_FX_TEXT = "Text";                    // under a win effect: "WIN!"
+        static constexpr const char* WIN_FX_AMOUNT = "Amount";                // under the small one: "+2500", for a card that paid no more than its bet
         static constexpr const char* BET_TEXT = "Bottom/Bet/BetText";
         static constexpr const char* BTN_SUBTRACT = "Bottom/Bet/BtnSubtract";
         static constexpr const char* BTN_ADD = "Bottom/Bet/BtnAdd";
@@ -203,6 +205,7 @@ public:
     static constexpr float PRIZE_AUTO_THRESHOLD = 0.854f; // prize area during auto-scratch
     static constexpr double AUTO_START_DELAY = 1.0;       // new card -> main-area script
     static constexpr double AUTO_NEXT_DELAY = 0.8;        // prize script ended -> next card
+    static constexpr float COVER_FADE_SECONDS = 0.3f;     // completed card: what is left of both covers fades out
 
 private:
     void BindScreen();
@@ -219,6 +222,9 @@ private:
     void CheckCompletion();                       // enough erased: the card completes
     void FinishAutoScratchedCard();               // the scripts ended short of the thresholds
     void RestartFx(Object* fx);
+    void ShowSmallWinText(bool win, double paid); // "WIN!" for a net win, else the coins paid back
+    void HideWinEffects();                        // the win texts belong to the card that raised them
+    void ClearCovers();                           // fades out what is left of both covers, so the result reads whole
 
     Subscriptions subs;
     Timers::Handle pendingNextCard = 0;           // NextCard scheduled by the automatic cycle

@@ -3,8 +3,11 @@
 // listeners of an ordinary card run before its payout; payments and
 // statistics are complete when OnVerifyWin returns, only the markers and
 // the celebration follow later.
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/scene/Object.h"
+#include "engine/widgets/Text.h"
 #include "game/core/GameFunctions.h"
 #include "game/core/GameState.h"
 #include "game/play/CardIcon.h"
@@ -61,6 +64,10 @@ Routine GameController::ShowJackpot(int jackpotLevel, float delay) {
 void GameController::ShowWinningNumber() {
     const double bet = Bet();
     const double each = PrizeValue(bet, Multiplier(generatedPrizeIconId));
+    const auto matches = std::count(generatedIconsId.begin(), generatedIconsId.end(), generatedPrizeIconId);
+    // A card that pays back its bet or less is no win: its small effect shows
+    // the coins that came back instead of "WIN!".
+    ShowSmallWinText(IsWinningPayout(each * static_cast<double>(matches), bet), each * static_cast<double>(matches));
     double sum = 0;
     int count = 0;
     for (size_t i = 0; i < generatedIconsId.size(); ++i) {
@@ -95,6 +102,16 @@ void GameController::ShowWinningNumber() {
     Hub().CallUpdateQuests();
     GameFunctions::AddExp(CardExperience(bet, dao.expMultiplier));
     Analytics::Events().LogEvent("cards_finished", {{"cards_finished", std::int64_t{1}}});
+}
+
+void GameController::ShowSmallWinText(bool win, double paid) {
+    if (!smallWinFx) return;
+    Object* winText = smallWinFx->Find(Paths::WIN_FX_TEXT);
+    Object* amount = smallWinFx->Find(Paths::WIN_FX_AMOUNT);
+    if (!amount) return;  // a screen without the amount keeps its one text
+    if (winText) winText->SetActive(win);
+    amount->SetActive(!win);
+    if (auto* text = amount->GetComponent<Text>()) text->SetText("+" + ValueText(paid, 1));
 }
 
 void GameController::RestartFx(Object* fx) {

@@ -1,11 +1,16 @@
 // Settling a card on the real game screen: what each match pays and how it
 // is reported, the statistics, the celebration start, the order of the
-// OnVerifyWin and OnCompleteScratching listeners, markers and effects.
+// OnVerifyWin and OnCompleteScratching listeners, markers, effects and the
+// covers' fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/scratch/ScratchSurface.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/FadeGroup.h"
+#include "engine/widgets/Text.h"
 #include "game/play/CardGenerator.h"
 #include "game/play/CardIcon.h"
 #include "game/play/GameController.h"
@@ -32,6 +37,10 @@ struct Dealt {
     }
     void Settle() { g.FixedStep(); }
     double Bet() const { return gc.betValues[size_t(gc.betStage)]; }
+    double prizeQtdPaid() {  // what the card's matches paid in all
+        const auto matches = std::count(gc.generatedIconsId.begin(), gc.generatedIconsId.end(), gc.generatedPrizeIconId);
+        return PrizeValue(Bet(), g.Dao().prizeWinMultiplier[size_t(gc.generatedPrizeIconId)]) * double(matches);
+    }
 };
 
 bool Kind(const CardOutcome& c, CardKind kind, int icon = -1, int copies = -1) {
@@ -205,4 +214,69 @@ TEST(GameControllerPayout, TheJackpotIconCanStandInTheLoserPrizeArea) {
     EXPECT_EQ(g.Controller().generatedPrizeIconId, 14);
     EXPECT_FALSE(g.Controller().winnerCard);
     for (int id : g.Controller().generatedIconsId) EXPECT_NE(id, 14);
+}
+
+TEST(GameControllerPayout, TheSmallEffectSaysWinOnlyWhenTheCardPaysMoreThanItsBet) {
+    struct Case {
+        const char* what;
+        std::function<bool(const CardOutcome&)> accept;
+        bool win;
+    };
+    const Case cases[] = {
+        {"one cherry: a quarter of the bet back", [](const CardOutcome& c) { return Kind(c, CardKind::LOSER_CONSOLATION, 1, 1); }, false},
+        {"one bell: the bet back", [](const CardOutcome& c) { return Kind(c, CardKind::LOSER_ICON4, 4, 1); }, false},
+        {"two bells: twice the bet", [](const CardOutcome& c) { return Kind(c, CardKind::LOSER_ICON4, 4, 2); }, true},
+        {"two clovers: three times the bet", [](const CardOutcome& c) { return Kind(c, CardKind::WINNER_LOW_PRIZE, 5, 2); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dealt d(c.accept);
+        d.Settle();
+        const double paid = d.prizeQtdPaid();
+        ASSERT_TRUE(d.g.At("Card/SmallWinFx").IsActive());
+        EXPECT_EQ(d.g.At("Card/SmallWinFx/Text").IsActiveSelf(), c.win);
+        const Object& amount = d.g.At("Card/SmallWinFx/Amount");
+        EXPECT_EQ(amount.IsActiveSelf(), !c.win);
+        if (!c.win) {
+            EXPECT_EQ(amount.GetComponent<Text>()->GetText(), "+" + ValueText(paid, 1));
+        }
+    }
+}
+
+TEST(GameControllerPayout, AWinEffectLeavesWithItsCard) {
+    Dealt d([](const CardOutcome& c) { return Kind(c, CardKind::WINNER_LOW_PRIZE, 8); });
+    d.Settle();
+    ASSERT_TRUE(d.g.At("Card/BigWinFx").IsActive());
+    d.g.Frames(2);
+    d.g.Press("Bottom/BtnNext");
+    EXPECT_EQ(d.gc.currentState, GameController::STATE_PAUSED) << "a fresh card is dealt";
+    EXPECT_FALSE(d.g.At("Card/BigWinFx").IsActive()) << "BIG WIN! is not the fresh card's";
+    EXPECT_FALSE(d.g.At("Card/SmallWinFx").IsActive());
+}
+
+TEST(GameControllerPayout, WhatIsLeftOfTheCoversFadesOutOnceTheCardIsComplete) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    auto alpha = [](const ScratchSurface& s) {
+        const FadeGroup* f = s.Owner()->GetComponent<FadeGroup>();
+        return f ? f->alpha : 1.f;
+    };
+    g.ScratchMainAbove(0.8f);
+    g.ScratchPrizeAbove(0.2f);
+    g.FixedStep();
+    ASSERT_EQ(gc.currentState, GameController::STATE_STARTED);
+    g.Advance(1);
+    EXPECT_EQ(alpha(g.MainSurface()), 1.f) << "an unfinished card keeps its foil";
+    g.ScratchPrizeAbove(0.45f);
+    const float main = g.MainSurface().ErasedFraction(), prize = g.PrizeSurface().ErasedFraction();
+    g.FixedStep();
+    ASSERT_EQ(gc.currentState, GameController::STATE_COMPLETED);
+    g.Advance(GameController::COVER_FADE_SECONDS + 0.05);
+    EXPECT_EQ(alpha(g.MainSurface()), 0.f);
+    EXPECT_EQ(alpha(g.PrizeSurface()), 0.f);
+    EXPECT_EQ(g.MainSurface().ErasedFraction(), main) << "only the look goes";
+    EXPECT_EQ(g.PrizeSurface().ErasedFraction(), prize);
+    g.Press("Bottom/BtnNext");
+    EXPECT_EQ(alpha(g.MainSurface()), 1.f) << "the next card comes fully covered";
+    EXPECT_EQ(g.MainSurface().ErasedFraction(), 0.f);
 }
