@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -17,26 +20,85 @@ SDL_Color ToSdl(Color c) {
 }
 }  // namespace
 
+namespace {
+// GL_RENDERER of the current context, "" when the renderer is not GL.
+std::string GlRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+    const unsigned char* name = getString ? getString(GL_RENDERER_NAME) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// A GL that rasterises on the processor (Mesa's llvmpipe, softpipe, swrast):
+// it maps LLVM, runs a thread per core and keeps its own copy of every
+// texture, some 90 MB, to draw what SDL's software renderer draws in a few.
+bool IsSoftwareGl(const std::string& glRenderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (glRenderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
+// Whether this machine has a device a GL driver could draw on. Without one
+// (a virtual display, a container) any GL is a software rasteriser, and
+// only finding out by loading it would leave it mapped.
+bool HasGpuDevice() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;
+#endif
+}
+
+SDL_Window* OpenWindow(const SdlRenderer::Options& o) {
+    SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    if (!w) LOG_ERROR("render: cannot open a window: {}", SDL_GetError());
+    return w;
+}
+}  // namespace
+
 std::unique_ptr<SdlRenderer> SdlRenderer::Create(const Options& o) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LOG_ERROR("render: no display for a window: {}", SDL_GetError());
         return nullptr;
     }
     std::unique_ptr<SdlRenderer> r(new SdlRenderer());
-    r->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
-    if (!r->window) {
-        LOG_ERROR("render: cannot open a window: {}", SDL_GetError());
-        return nullptr;
-    }
+    r->window = OpenWindow(o);
+    if (!r->window) return nullptr;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (!o.software) {
+    const char* asked = std::getenv("SCRATCH_RENDERER");
+    const bool keepGl = asked && std::string(asked) == "gl";
+    bool software = o.software;
+    if (!software && !keepGl && !HasGpuDevice()) {
+        LOG_INFO("render: no graphics device (/dev/dri/renderD*): drawing with SDL's software renderer "
+                 "(SCRATCH_RENDERER=gl keeps GL)");
+        software = true;
+    }
+    if (!software) {
         Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         r->renderer = SDL_CreateRenderer(r->window, -1, flags);
         if (!r->renderer) LOG_WARN("render: no hardware renderer ({}); using the software one", SDL_GetError());
+        if (const std::string gl = r->renderer && !keepGl ? GlRendererName(r->renderer) : ""; IsSoftwareGl(gl)) {
+            LOG_INFO("render: the GL driver draws on the processor ({}); SDL's software renderer does it for less memory", gl);
+            // The window was made for GL: a fresh one, once GL is let go, keeps none of it mapped.
+            SDL_DestroyRenderer(r->renderer);
+            r->renderer = nullptr;
+            SDL_DestroyWindow(r->window);
+            SDL_GL_UnloadLibrary();
+            r->window = OpenWindow(o);
+            if (!r->window) return nullptr;
+        }
     }
     if (!r->renderer) {
-        r->renderer = SDL_CreateRenderer(r->window, -1, SDL_RENDERER_SOFTWARE);
+        // Without this SDL shows a software renderer's frames through a GL texture, and maps GL after all.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r->renderer = SDL_CreateRenderer(r->window, -1, SDL_RENDERER_SOFTWARE | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
         if (!r->renderer) {
             LOG_ERROR("render: cannot create a renderer: {}", SDL_GetError());
             return nullptr;
