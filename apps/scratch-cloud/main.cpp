@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         spdlog::set_level(spdlog::level::from_str(logLevel));
         return backend::Serve(serve, std::cout);
     }
-    if (*seedCmd) return backend::Seed(db, config, newUser, std::cerr);
+    if (*seedCmd) return backend::Seed(db, config, newUser, std::cout, std::cerr);
     if (*eventsCmd) return backend::Events(db, std::cout, std::cerr);
     return backend::Get(db, path, std::cout, std::cerr);
 }

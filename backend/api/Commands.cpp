@@ -48,6 +48,10 @@ bool SplitListen(const std::string& listen, std::string& host, int& port) {
     }
 }
 
+// The database as an operator may read it back: a SQLite path as given; a
+// PostgreSQL connection string only as "PostgreSQL", since it may carry a password.
+std::string StoreName(const std::string& db) { return db.rfind("sqlite:", 0) == 0 ? db : "PostgreSQL"; }
+
 std::unique_ptr<TreeStore> Open(const std::string& db, std::ostream& err) {
     auto store = OpenTreeStore(db);
     if (!store) {
@@ -162,7 +166,8 @@ int Serve(const ServeConfig& config, std::ostream& out) {
     return 0;
 }
 
-int Seed(const std::string& db, const std::string& configFile, const std::string& templateFile, std::ostream& err) {
+int Seed(const std::string& db, const std::string& configFile, const std::string& templateFile, std::ostream& out,
+         std::ostream& err) {
     const auto config = ReadJsonFile(configFile, err);
     const auto newUser = ReadJsonFile(templateFile, err);
     if (!config || !newUser) return 1;
@@ -178,6 +183,9 @@ int Seed(const std::string& db, const std::string& configFile, const std::string
         err << "scratch-cloud: seeding refused: " << ToString(written.Error()) << "\n";
         return 1;
     }
+    out << "scratch-cloud: wrote \"game-variables\" (" << config->size() << " keys, from " << configFile
+        << ") and \"new-user-setup\" (user-public and user-private, from " << templateFile << ") to " << StoreName(db)
+        << "\n";
     return 0;
 }
 

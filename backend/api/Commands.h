@@ -25,7 +25,9 @@ int Serve(const ServeConfig& config, std::ostream& out);
 // Writes the configuration document and the new-player template, both or
 // neither. Refuses files that are not JSON objects, a template without
 // "user-public" and "user-private" objects, and anything the store refuses.
-int Seed(const std::string& db, const std::string& configFile, const std::string& templateFile, std::ostream& err);
+// Says on `out` what it wrote, and where.
+int Seed(const std::string& db, const std::string& configFile, const std::string& templateFile, std::ostream& out,
+         std::ostream& err);
 
 // Prints the subtree at path as indented JSON (null when absent).
 int Get(const std::string& db, const std::string& path, std::ostream& out, std::ostream& err);

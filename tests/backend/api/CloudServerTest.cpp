@@ -511,10 +511,15 @@ TEST(CloudServerStart, RefusesToStartWithoutAUsableSecret) {
 TEST(CloudCommands, SeedWritesBothDocumentsAndGetPrintsThem) {
     TestDatabase db = TestDatabase::Sqlite();
     const std::string data = SCRATCH_TEST_DATA "/server/";
-    ASSERT_EQ(CloudProcess::RunCommand({"seed", "--db", db.Url(), "--config", data + "game-variables.json",
-                                        "--template", data + "new-user-setup.json"}),
-              0);
     std::string out;
+    ASSERT_EQ(CloudProcess::RunCommand({"seed", "--db", db.Url(), "--config", data + "game-variables.json",
+                                        "--template", data + "new-user-setup.json"}, &out),
+              0);
+    // it says what it wrote, and where (a PostgreSQL address only by name: it may hold a password)
+    EXPECT_NE(out.find("wrote \"game-variables\" ("), std::string::npos) << out;
+    EXPECT_NE(out.find("\"new-user-setup\" (user-public and user-private, from " + data + "new-user-setup.json)"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find(db.Url().rfind("sqlite:", 0) == 0 ? db.Url() : "PostgreSQL"), std::string::npos) << out;
     ASSERT_EQ(CloudProcess::RunCommand({"get", "--db", db.Url(), "new-user-setup/user-public"}, &out), 0);
     const auto printed = nlohmann::json::parse(out, nullptr, false);
     ASSERT_TRUE(printed.is_object()) << out;

@@ -51,13 +51,13 @@ TEST(SeedTest, ADocumentNestedTooDeeplyIsRefusedBeforeItIsParsed) {
     const std::string db = "sqlite:" + (dir / "cloud.db").string();
 
     std::ostringstream err;
-    EXPECT_EQ(backend::Seed(db, write("deep.json", nested(100000)), templ, err), 1);
+    EXPECT_EQ(backend::Seed(db, write("deep.json", nested(100000)), templ, err, err), 1);
     EXPECT_NE(err.str().find("deep.json is nested deeper than 128 levels"), std::string::npos) << err.str();
-    EXPECT_EQ(backend::Seed(db, templ, write("deep-template.json", nested(backend::MAX_JSON_NESTING + 1)), err), 1);
+    EXPECT_EQ(backend::Seed(db, templ, write("deep-template.json", nested(backend::MAX_JSON_NESTING + 1)), err, err), 1);
     EXPECT_NE(err.str().find("deep-template.json is nested deeper"), std::string::npos) << err.str();
 
     std::ostringstream fine;
-    backend::Seed(db, write("at-limit.json", nested(backend::MAX_JSON_NESTING)), templ, fine);
+    backend::Seed(db, write("at-limit.json", nested(backend::MAX_JSON_NESTING)), templ, fine, fine);
     EXPECT_EQ(fine.str().find("nested deeper"), std::string::npos) << fine.str();
     std::filesystem::remove_all(dir);
 }
