@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+
 #include "engine/time/MainThread.h"
 #include "platform/cloud/EmbeddedCloud.h"
 #include "platform/cloud/RemoteCloud.h"
@@ -29,5 +34,37 @@ TEST(OpenCloud, NoAddressIsTheEmbeddedCloudAnAddressTheRemoteOne) {
     Cloud noAssets = OpenCloud(data / "fresh", "", data / "nothing-here");
     EXPECT_FALSE(noAssets);
     EXPECT_NE(noAssets.error.find("game-variables.json"), std::string::npos) << noAssets.error;
+    MainThread::Drain();
+}
+
+TEST(OpenCloud, TheLogSaysWhenAnotherCloudStartsANewPlayerForTheFolder) {
+    TempFolder data;
+    const std::string dir = data / "device";
+    const std::string server = "http://127.0.0.1:9";
+    std::filesystem::create_directories(dir);
+    const auto touch = [](const std::string& path) { std::ofstream(path) << "{}"; };
+    const std::string newPlayer = "starts a new level-1 player";
+    {
+        LogCapture log;
+        ASSERT_TRUE(OpenCloud(dir, "", SCRATCH_SOURCE_DIR "/assets"));
+        EXPECT_FALSE(log.Contains(newPlayer)) << "a first run has nobody else to be";
+    }
+    touch(RemoteCloud::FilePrefix(dir, server) + "-session.json");  // a player kept on a server
+    {
+        LogCapture log;
+        ASSERT_TRUE(OpenCloud(dir, "", SCRATCH_SOURCE_DIR "/assets"));
+        EXPECT_TRUE(log.Contains(newPlayer)) << "without --cloud, after playing on a server";
+        log.Clear();
+        ASSERT_TRUE(OpenCloud(dir, server, SCRATCH_SOURCE_DIR "/assets"));
+        EXPECT_FALSE(log.Contains(newPlayer)) << "the server's own player comes back";
+    }
+    touch(dir + "/cloud-session.json");  // and one on the embedded cloud
+    {
+        LogCapture log;
+        ASSERT_TRUE(OpenCloud(dir, "", SCRATCH_SOURCE_DIR "/assets"));
+        EXPECT_FALSE(log.Contains(newPlayer));
+        ASSERT_TRUE(OpenCloud(dir, "http://127.0.0.1:10", SCRATCH_SOURCE_DIR "/assets"));
+        EXPECT_TRUE(log.Contains(newPlayer)) << "a second server has no player of this folder";
+    }
     MainThread::Drain();
 }
