@@ -19,22 +19,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-work=$(mktemp -d)
-xpid= spid=
-cleanup() {
-  [ -n "$spid" ] && kill "$spid" 2>/dev/null && wait "$spid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=:$(cat "$work/display")
-DISPLAY=$display SDL_AUDIODRIVER=dummy "$bin" --no-account --seed 1 --data-dir "$work/data" "${extra[@]}" \
-  >"$work/log" 2>&1 &
-spid=$!
+source "$root/bench/window-session.sh"
+start_window_session "$bin" "${extra[@]}"
 sleep 5
 ticks() { awk '{print $14 + $15}' "/proc/$spid/stat"; }
 t0=$(ticks)

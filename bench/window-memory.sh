@@ -30,21 +30,8 @@ while [ $# -gt 0 ]; do
 done
 command -v xdotool >/dev/null || { echo "$0: needs xdotool (scripts/setup installs it)" >&2; exit 2; }
 
-work=$(mktemp -d)
-xpid= spid=
-cleanup() {
-  [ -n "$spid" ] && kill "$spid" 2>/dev/null && wait "$spid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-SDL_AUDIODRIVER=dummy "$bin" --no-account --seed 1 --data-dir "$work/data" "${extra[@]}" >"$work/log" 2>&1 &
-spid=$!
+source "$root/bench/window-session.sh"
+start_window_session "$bin" "${extra[@]}"
 kb() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$spid/status"; }
 report() { printf '%-28s rss %6.1f MB   peak %6.1f MB\n' "$1" "$(echo "$(kb VmRSS) / 1024" | bc -l)" "$(echo "$(kb VmHWM) / 1024" | bc -l)"; }
 sleep "$idle"
