@@ -5,6 +5,7 @@
 #include "game/monetisation/Monetisation.h"
 #include "game/play/PlayComponents.h"
 #include "game/progression/TopBar.h"
+#include "game/screens/DailyLayer.h"
 #include "game/screens/LobbyScreens.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/ProfileScreens.h"
@@ -22,7 +23,7 @@ const std::vector<Subsystem>& Subsystems() {
         {"lobby", &LobbyScreens::Register, {"lobby.json", "bet.json"}, &LobbyScreens::Wire},
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
-        {"daily", &DailyComponents::Register, {"daily.json"}, &DailyComponents::Wire},
+        {"daily", &DailyComponents::Register, {"daily.json"}, &DailyLayer::Wire},
         {"localization", &Localization::Register, {"language.json"}},
         {"profile", &ProfileScreens::Register, {"profile.json", "editprofile.json"}, &ProfileScreens::Wire},
         {"account", &AccountScreens::Register, {"account.json"}, &AccountScreens::Wire},

@@ -15,6 +15,7 @@
 #include "game/daily/RouletteScreen.h"
 #include "game/daily/TimeController.h"
 #include "game/play/GameController.h"
+#include "game/screens/DailyLayer.h"
 #include "game/screens/PlayerStart.h"
 #include "tests/e2e/Launch.h"
 #include "tests/support/Wait.h"
@@ -31,6 +32,7 @@ struct DailyLaunch : Launch {
     }
     Object& At(const std::string& path) {
         Object* o = canvas->Find("Daily/" + path);
+        if (!o) o = canvas->Find("Game/" + std::string(DailyLayer::SLOT) + "/" + path);  // the DAILY button
         if (!o) {
             ADD_FAILURE() << "no Daily/" << path;
             std::abort();

@@ -7,6 +7,7 @@
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 #include "game/daily/TimeController.h"
+#include "game/screens/DailyLayer.h"
 #include "game/screens/Screens.h"
 #include "platform/cloud/StudioSite.h"
 #include "tests/support/Wait.h"
@@ -47,6 +48,8 @@ DailyScreens::DailyScreens(Options options) {
 
 Object& DailyScreens::At(const std::string& path) const {
     Object* o = root->Find(path);
+    // The DAILY button has moved into the game screen, under its pop-ups.
+    if (!o) o = r.g.screen->Find(std::string(DailyLayer::SLOT) + "/" + path);
     if (!o) {
         ADD_FAILURE() << "the daily layout has no " << path;
         std::abort();

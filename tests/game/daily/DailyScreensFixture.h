@@ -32,7 +32,7 @@ public:
 
     GameScreen& G() { return r.g; }
     DAO& Dao() { return r.g.Dao(); }
-    Object& At(const std::string& path) const;  // under "Daily"; fails the test when absent
+    Object& At(const std::string& path) const;  // under "Daily", else under the game screen's "DailyButton"; fails the test when absent
     void Press(const std::string& path);        // a pointer click at that object's centre
     std::string TextOf(const std::string& path) const;
 };
