@@ -1,10 +1,12 @@
 // The lobby on its real layout beside the real game screen and navigation:
 // the pairs of the catalogue, the lock states and the trophy progress, which
-// game earns trophies, the gem and trophy unlocks.
+// game earns trophies, the gem and trophy unlocks, and the lobby's top bar
+// following a profile change.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/widgets/Image.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "game/core/GameFunctions.h"
@@ -195,4 +197,19 @@ TEST(Lobby, TheLastTrophyUnlocksTheNextGameOnThatTrophyAndTheCountStartsAgain) {
     EXPECT_FALSE(t.Shown(3, "Locked"));
     EXPECT_TRUE(t.Shown(4, "Locked/Slider_trophy"));
     EXPECT_EQ(t.Progress(4), "0 / " + std::to_string(dao.cards[4].trophiesToUnlock));
+}
+
+TEST(Lobby, TheLobbysTopBarFollowsAProfileChange) {
+    LobbyScreen t(nullptr, true);
+    Object* bar = Lobby::instance->Owner()->Find(std::string(Lobby::Paths::TOP_BAR_SLOT) + "/TopMenu");
+    ASSERT_TRUE(bar);
+    DAO& dao = t.Dao();
+    ASSERT_TRUE(dao.playerAvatar && dao.playerBorder);
+    ASSERT_NE(dao.playerAvatar, bar->Find("Avatar/Picture")) << "the lobby's bar shows copies";
+
+    dao.playerAvatar->GetComponent<Image>()->sprite = dao.avatarAtlas + "/Avatar_05";
+    dao.playerBorder->GetComponent<Image>()->sprite = dao.borderAtlas + "/Border_silver1";
+    t.g.Hub().CallUpdateAvatar();
+    EXPECT_EQ(bar->Find("Avatar/Picture")->GetComponent<Image>()->sprite, dao.avatarAtlas + "/Avatar_05");
+    EXPECT_EQ(bar->Find("Avatar/Border")->GetComponent<Image>()->sprite, dao.borderAtlas + "/Border_silver1");
 }
