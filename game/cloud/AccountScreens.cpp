@@ -33,6 +33,8 @@ void SignWIthGoogleButton::OnShow() {
     if (!TelaDeleteAccount) TelaDeleteAccount = root->Find(deletePath);
     if (!btnvoltar)
         if (Object* back = root->Find(backPath)) btnvoltar = back->GetComponent<ScreenLinkTransition>();
+    if (!TelaDeleteAccount || !btnvoltar)
+        LOG_WARN("account: no deletion pop-up \"{}\" or back button \"{}\" under {}", deletePath, backPath, root->Path());
     Invoke(SETUP_DELAY, [this] { Mysetup(); });
 }
 

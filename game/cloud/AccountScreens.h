@@ -29,8 +29,8 @@ public:
     static constexpr const char* SIGN_IN_LABEL = "Sign in with game services";
     static constexpr const char* DELETE_LABEL = "Delete my account";
 
-    std::string deletePath = "DeleteAccount";                   // from the canvas: TelaDeleteAccount
-    std::string backPath = "AccountScreen/Panel/BtnClose";      // from the canvas: btnvoltar's object
+    std::string deletePath = "Account/DeleteAccount";                  // from the canvas: TelaDeleteAccount
+    std::string backPath = "Account/AccountScreen/Panel/BtnClose";     // from the canvas: btnvoltar's object
 
     Fresh<Button*> savebutton{nullptr};                         // this object's button
     Fresh<Text*> txtbtn{nullptr};                               // "Text"
