@@ -1,5 +1,7 @@
 #include "game/cloud/AccountScreens.h"
 
+#include <memory>
+
 #include "engine/core/Log.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/LayoutProps.h"
@@ -31,6 +33,8 @@ void SignWIthGoogleButton::OnShow() {
     if (!TelaDeleteAccount) TelaDeleteAccount = root->Find(deletePath);
     if (!btnvoltar)
         if (Object* back = root->Find(backPath)) btnvoltar = back->GetComponent<ScreenLinkTransition>();
+    if (!TelaDeleteAccount || !btnvoltar)
+        LOG_WARN("account: no deletion pop-up \"{}\" or back button \"{}\" under {}", deletePath, backPath, root->Path());
     Invoke(SETUP_DELAY, [this] { Mysetup(); });
 }
 
@@ -70,17 +74,38 @@ void SignWIthGoogleButton::ClickMe() {
 void DeleteUserScreen::OnStart() {
     if (!deleteuser)
         if (Object* o = Find("Panel/BtnDelete")) deleteuser = o->GetComponent<Button>();
+    if (!message)
+        if (Object* o = Find("Panel/Message")) message = o->GetComponent<Text>();
+    if (message) warning = message->GetText();
     if (deleteuser) subs.Add(deleteuser->onClick, this, &DeleteUserScreen::DeleteMyUser);
     else LOG_ERROR("account: the deletion pop-up has no Panel/BtnDelete");
+}
+
+void DeleteUserScreen::OnShow() {
+    if (failed && message) message->SetText(warning);
+    failed = false;
+    if (deleteuser) deleteuser->SetInteractable(true);
 }
 
 void DeleteUserScreen::DeleteMyUser() {
     AuthManager* auth = AuthManager::instance;
     if (!auth || !auth->login) {
         LOG_ERROR("account: no start-up chain to delete the account through");
+        DeletionFailed();
         return;
     }
-    auth->login->ResetScene();
+    // One deletion at a time: the button waits for the answer.
+    if (deleteuser) deleteuser->SetInteractable(false);
+    if (!alive) alive = std::make_shared<bool>(true);
+    auth->login->ResetScene([this, still = std::weak_ptr<bool>(alive)] {
+        if (still.lock()) DeletionFailed();  // the pop-up may be gone by the answer
+    });
+}
+
+void DeleteUserScreen::DeletionFailed() {
+    failed = true;
+    if (message) message->SetText(Localized(FAILED_TEXT));
+    if (deleteuser) deleteuser->SetInteractable(true);
 }
 
 void AccountPopup::OnStart() {

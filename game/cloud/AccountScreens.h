@@ -9,6 +9,7 @@
 // On assets/layout/account.json: SignWIthGoogleButton on
 // "AccountScreen/Panel/BtnGoogle", AccountPopup on "AccountScreen/Panel/Email",
 // DeleteUserScreen on the "DeleteAccount" pop-up.
+#include <memory>
 #include <string>
 
 #include "engine/core/Signal.h"
@@ -28,8 +29,8 @@ public:
     static constexpr const char* SIGN_IN_LABEL = "Sign in with game services";
     static constexpr const char* DELETE_LABEL = "Delete my account";
 
-    std::string deletePath = "DeleteAccount";                   // from the canvas: TelaDeleteAccount
-    std::string backPath = "AccountScreen/Panel/BtnClose";      // from the canvas: btnvoltar's object
+    std::string deletePath = "Account/DeleteAccount";                  // from the canvas: TelaDeleteAccount
+    std::string backPath = "Account/AccountScreen/Panel/BtnClose";     // from the canvas: btnvoltar's object
 
     Fresh<Button*> savebutton{nullptr};                         // this object's button
     Fresh<Text*> txtbtn{nullptr};                               // "Text"
@@ -50,14 +51,26 @@ private:
     Fresh<bool> deleteFace{false};
 };
 
+// A deletion that fails (offline, say) leaves the game running and says so
+// in the pop-up's message, with the delete button pressable again.
 class DeleteUserScreen : public Component {
 public:
+    static constexpr const char* FAILED_TEXT = "Your account could not be deleted. Check the connection and try again.";
+
     Fresh<Button*> deleteuser{nullptr};                         // "Panel/BtnDelete"
+    Fresh<Text*> message{nullptr};                              // "Panel/Message"
     void OnStart() override;                                    // binds DeleteMyUser
-    void DeleteMyUser();                                        // ResetScene of the start-up chain
+    void OnShow() override;                                     // the warning again, the button pressable
+    void DeleteMyUser();                                        // ResetScene of the start-up chain; the button waits for its answer
+    void DeletionFailed();                                      // FAILED_TEXT in the message, the button back
+
+    bool Failed() const { return failed; }                      // the message says the last deletion failed
 
 private:
     Subscriptions subs;
+    Fresh<std::string> warning;                                 // the layout's message, shown before a press
+    Fresh<bool> failed{false};
+    Fresh<std::shared_ptr<bool>> alive;                         // the answer's guard: gone with the pop-up
 };
 
 class AccountPopup : public Component {

@@ -1,6 +1,7 @@
 #pragma once
 // The steps of the start-up chain that sign-in calls out to. The start-up
 // controller implements them; tests stand a recording double in its place.
+#include <functional>
 #include <string>
 
 class LoginSteps {
@@ -13,6 +14,7 @@ public:
     // it for the player ("your progress"), `error` is the cloud's own words.
     virtual void Retrying(const std::string& /*what*/, const std::string& /*error*/, double /*seconds*/) {}
     // The player confirmed deleting the account: the records, then the
-    // authentication account, then the game quits (Sair) once that succeeded.
-    virtual void ResetScene() {}
+    // authentication account, then the game quits (Sair) once that succeeded;
+    // failed is called (on the main thread) when the account is still there.
+    virtual void ResetScene(std::function<void()> failed) { (void)failed; }
 };

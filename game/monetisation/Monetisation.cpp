@@ -14,6 +14,7 @@
 #include "game/monetisation/SandboxViews.h"
 #include "game/monetisation/ShopScreen.h"
 #include "game/monetisation/WatchVideo.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 
 namespace Monetisation {
@@ -55,6 +56,9 @@ void Register(ComponentRegistry& r) {
 }
 
 void Wire(Object& screen) {
+    // The shop opens by name too: from the lobby's menu and `scratch --screen ShopScreen`.
+    if (Object* shop = screen.Find("ShopScreen"); shop && shop->GetComponent<ShopScreen>())
+        ScreenTransitionManager::Register(*shop, "INOUT");
     if (InterstitialSystem* ads = InterstitialSystem::instance) ads->Attach();   // the navigation is built by now
     if (AdView* view = screen.GetComponentInChildren<AdView>()) view->ads = ServiceHost::live ? ServiceHost::live->ads.get() : nullptr;
 }

@@ -24,7 +24,8 @@ void Wire(Object& root) {
         PlayerPictures::TakeOver(menu->Find(AVATAR), dao->playerAvatar);
         PlayerPictures::TakeOver(menu->Find(BORDER), dao->playerBorder);
     }
-    // The lobby has a bar of its own, a copy of this one.
+    // The lobby has a bar of its own, a copy of this one; its pictures follow
+    // the player state's through its TopMenu.
     if (Lobby::instance)
         if (Object* lobbySlot = Lobby::instance->Owner()->Find(Lobby::Paths::TOP_BAR_SLOT)) menu->Clone(lobbySlot);
     Object* game = GameController::instance ? GameController::instance->Owner() : nullptr;

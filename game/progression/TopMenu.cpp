@@ -15,6 +15,7 @@
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameFunctions.h"
+#include "game/core/PlayerPictures.h"
 #include "game/progression/LevelUpController.h"
 #include "platform/analytics/Analytics.h"
 
@@ -63,7 +64,9 @@ void TopMenu::OnStart() {
     // from a stale balance, or show a stale level.
     if (updatecoin.empty() && updategem.empty()) Paint();
     if (!levelUpController) levelUpController = LevelUpController::instance;
+    UpdateAvatar();
     if (EventManager* hub = EventManager::instance) {
+        subs.Add(hub->OnUpdateAvatar, this, &TopMenu::UpdateAvatar);
         subs.Add(hub->OnLevelUp, this, &TopMenu::UpdateLv);
         subs.Add(hub->OnAddExp, this, &TopMenu::UpdateExp);
         subs.Add(hub->OnAddCoins, this, &TopMenu::UpdateCoin);
@@ -108,6 +111,14 @@ void TopMenu::FitBalances() {
 
 void TopMenu::UpdateLv() {
     if (lv && DAO::instance) lv->SetText(std::to_string(DAO::instance->level));
+}
+
+void TopMenu::UpdateAvatar() {
+    const DAO* dao = DAO::instance;
+    if (!dao) return;
+    // Copying the player state's own image onto itself changes nothing.
+    PlayerPictures::Copy(Find(Paths::AVATAR), dao->playerAvatar);
+    PlayerPictures::Copy(Find(Paths::BORDER), dao->playerBorder);
 }
 
 void TopMenu::UpdateExp() {

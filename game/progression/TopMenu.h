@@ -10,7 +10,9 @@
 // "Balances/Row/Coins"), "Balances/Row/Gems/Value" (gems). "Balances/Row"
 // is the layout the amounts' width drives; it is rebuilt when a count-up
 // ends so the bar fits the final text. Amounts never wrap: a row wider than
-// "Balances" is scaled down to fit it.
+// "Balances" is scaled down to fit it. "Avatar/Picture" and "Avatar/Border"
+// show the player's pictures: one bar's are the player state's own
+// (TopBar), every other bar copies them on OnUpdateAvatar.
 #include <string>
 
 #include "engine/core/Signal.h"
@@ -32,6 +34,8 @@ public:
         static constexpr const char* COINS = "Balances/Row/Coins/Value";
         static constexpr const char* COINS_BUTTON = "Balances/Row/Coins";
         static constexpr const char* GEMS = "Balances/Row/Gems/Value";
+        static constexpr const char* AVATAR = "Avatar/Picture";
+        static constexpr const char* BORDER = "Avatar/Border";
     };
     static constexpr int COUNT_FRAMES = 60;
     static constexpr float XP_SECONDS = 0.2f;
@@ -56,6 +60,7 @@ public:
     void UpdateExp();    // OnAddExp: the bar moves to the new fraction
     void UpdateCoin();   // OnAddCoins: count-up starts
     void UpdateGem();    // OnAddGems
+    void UpdateAvatar(); // OnUpdateAvatar: the player state's avatar and border pictures
     void ClickBtnCoins();
     void teste_coin();   // test hooks nothing calls: +1000 coins / +10 gems, counted up without an event
     void teste_gem();

@@ -229,14 +229,15 @@ void LoginController::Retry() {
     if (stage == Stage::Store && hooks.initStore) hooks.initStore();
 }
 
-void LoginController::ResetScene() {
+void LoginController::ResetScene(std::function<void()> failed) {
     AuthManager* auth = AuthManager::instance;
-    if (!auth) {
+    if (!auth || !auth->user) {
         LOG_ERROR("account: no account to delete");
+        if (failed) failed();
         return;
     }
     auth->DeleteDataFromDataBase();
-    DestroyUser::DeleteFromDataBase(auth->user, [] { Sair(); });
+    DestroyUser::DeleteFromDataBase(auth->user, [] { Sair(); }, std::move(failed));
 }
 
 void LoginController::Sair() {

@@ -89,7 +89,7 @@ public:
     void Terms();                                        // sessions + 1, the loading screen goes, the consent gate
     void StartGame();                                    // from the consent gate: the home screen, once per run
     void Retry();                                        // the waiting panel's button
-    void ResetScene() override;                          // deletes the player's records and account; Sair once it is gone
+    void ResetScene(std::function<void()> failed) override;  // deletes the player's records and account; Sair once it is gone, else failed
     static void Sair();                                  // quits the app
 
     std::string WaitingFor() const;                      // the notice of what the chain waits for now, localised ("" when it does not wait)

@@ -15,6 +15,7 @@
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 #include "game/cloud/Anonymous.h"
+#include "game/cloud/AccountScreens.h"
 #include "game/cloud/AuthManager.h"
 #include "game/cloud/GoogleSignIn.h"
 #include "game/core/GameSetup.h"
@@ -22,6 +23,7 @@
 #include "game/screens/InternetCheck.h"
 #include "game/screens/PlayerStart.h"
 #include "game/screens/Screens.h"
+#include "game/ui/LocalizationManager.h"
 #include "platform/cloud/JsonSnapshot.h"
 #include "tests/game/cloud/CloudDoubles.h"
 #include "tests/support/GameState.h"
@@ -277,4 +279,47 @@ TEST_F(Chain, TheConnectionWatchOpensThePopUpOnceAndClosesItOnlyWhenBack) {
     reconnect->Press();
     EXPECT_FALSE(popUp->IsActiveInHierarchy());
     EXPECT_EQ(canvas->Find("Startup")->SiblingIndex(), canvas->ChildCount() - 1) << "above the home screen";
+}
+
+TEST_F(Chain, DeletingTheAccountQuitsOnceItIsGoneAndSaysSoWhenItIsNot) {
+    Returning(true);
+    Run(1);
+    ASSERT_EQ(homes, 1);
+    Object* account = Screens::LoadLayout(*canvas, ASSETS + "/layout/account.json", nullptr);
+    ASSERT_TRUE(account);
+    Object* popUp = account->Find("DeleteAccount");
+    popUp->SetActive(true);
+    Run(0.1);
+    auto* screen = popUp->GetComponent<DeleteUserScreen>();
+    Text* message = popUp->Find("Panel/Message")->GetComponent<Text>();
+    const std::string warning = message->GetText();
+    Device::ResetQuit();
+
+    for (const AuthResult& answer : {ScriptedAuth::Faulted("unavailable: offline"), ScriptedAuth::Cancelled()}) {
+        auth->deleteAnswer = [answer](const CloudUser&) { return answer; };
+        ASSERT_TRUE(screen->deleteuser->Press());
+        auth->JoinWorkers();
+        Run(0.1);
+        EXPECT_FALSE(Device::QuitRequested()) << "the game keeps running";
+        EXPECT_TRUE(screen->Failed());
+        EXPECT_EQ(message->GetText(), ::Localized(DeleteUserScreen::FAILED_TEXT));
+        EXPECT_TRUE(screen->deleteuser->IsInteractable()) << "the player may try again";
+        EXPECT_TRUE(db->At("user-public/u-1").is_null()) << "the records went first";
+    }
+    // Shown again, the pop-up warns as before.
+    popUp->SetActive(false);
+    popUp->SetActive(true);
+    Run(0.1);
+    EXPECT_EQ(message->GetText(), warning);
+
+    auth->deleteAnswer = nullptr;
+    ASSERT_TRUE(screen->deleteuser->Press());
+    EXPECT_FALSE(screen->deleteuser->IsInteractable()) << "one deletion at a time";
+    auth->JoinWorkers();
+    Run(0.1);
+    EXPECT_TRUE(Device::QuitRequested());
+    EXPECT_EQ(Device::ExitCode(), 0);
+    EXPECT_FALSE(screen->Failed());
+    EXPECT_EQ(auth->deleteCalls, 3);
+    Device::ResetQuit();
 }
