@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/device/Device.h"
+#include "engine/widgets/RectMath.h"
 #include "game/monetisation/Banner.h"
 #include "game/monetisation/GameAnalytics.h"
 #include "game/monetisation/InterstitialSystem.h"
@@ -64,6 +65,12 @@ TEST(MonetisationStart, TheChainStartsTheStoreAndTheBannerComesOnlyAfterTheConse
         ASSERT_NE(game.canvas->Find(screen), nullptr) << screen;
         EXPECT_FLOAT_EQ(Bottom(*game.canvas->Find(screen)), -banner) << screen;
     }
+    // The card shrinks into the room left between the top bar and the bet bar.
+    game.scene->Step(1.0 / 60);
+    const Rect card = RectMath::WorldRect(*game.canvas->Find("Game/Card"));
+    const Rect bets = RectMath::WorldRect(*game.canvas->Find("Game/Bottom"));
+    EXPECT_LE(card.y + card.height, bets.y + 0.5f);
+    EXPECT_GT(card.height, 1000);
     Object* view = game.canvas->Find("SandboxViews/Banner");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsActiveInHierarchy());
