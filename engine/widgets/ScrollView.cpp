@@ -193,7 +193,10 @@ void ScrollView::OnDrag(const PointerData& e) {
     dragTravel = dragTravel + (c->rect.anchoredPosition - before);
 }
 
-void ScrollView::OnEndDrag(const PointerData&) { dragging = false; }
+void ScrollView::OnEndDrag(const PointerData&) {
+    dragging = false;
+    flinging = inertia && velocity != Vec2{0, 0};
+}
 
 void ScrollView::OnScroll(const PointerData& e) {
     Object* c = Content();
@@ -232,12 +235,13 @@ void ScrollView::OnFrame(float dt) {
                 continue;
             }
             if (movement == Movement::Elastic && At(offset, axis) != 0) {
+                flinging = false;   // the spring has it now
                 float speed = At(velocity, axis);
                 const float smooth = wheelScrolled ? elasticity * 3 : elasticity;
                 At(position, axis) = SmoothDamp(At(position, axis), At(position, axis) + At(offset, axis), speed, smooth, dt);
                 if (std::fabs(speed) < 1) speed = 0;
                 At(velocity, axis) = speed;
-            } else if (inertia) {
+            } else if (inertia && flinging) {
                 At(velocity, axis) *= std::pow(decelerationRate, dt);
                 if (std::fabs(At(velocity, axis)) < 1) At(velocity, axis) = 0;
                 At(position, axis) += At(velocity, axis) * dt;

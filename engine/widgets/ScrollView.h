@@ -4,8 +4,9 @@
 // or clamped. The content's anchoredPosition is the scroll position; game
 // code may set it directly (snap to a section). Only the finger flings: a
 // move the view did not make (code, a layout) ends a fling, a drag carries
-// on from where such a move left the content, and a view that moves under
-// a still finger (a screen sliding in) does not scroll. Children it uses:
+// on from where such a move left the content, a view that moves under a
+// still finger (a screen sliding in) does not scroll, and a spring-back
+// stops where the bounds are met, even when a layout moves them. Children it uses:
 // "Viewport" (usually with a RectMask) and "Viewport/Content"; either may
 // be named otherwise through the paths.
 #include <string>
@@ -69,6 +70,7 @@ private:
     Fresh<Vec2> dragTravel;                       // how far the finger moved the content since the last frame
     Fresh<Vec2> placed;                           // where this view last left the content
     Fresh<bool> hasPlaced{false};
+    Fresh<bool> flinging{false};                  // the velocity is a released finger's, not a spring's
     Fresh<Vec2> dragStartContent;
     Fresh<Vec2> prevPosition;
     Fresh<bool> hasPrev{false};

@@ -152,3 +152,18 @@ TEST_F(ScrollTest, MovesThatAreNotTheFingersGiveNoFling) {
     EXPECT_NEAR(Y(), held, 2) << "the finger did not move while the view slid";
     EXPECT_EQ(view->Velocity(), (Vec2{0, 0}));
 }
+
+// A spring-back that the layout cuts short (the content grows back while it
+// springs, as a screen's layout fills in) leaves the content where it is.
+TEST_F(ScrollTest, ASpringBackCutShortByTheLayoutGivesNoFling) {
+    view->SetContentPosition({0, -800});
+    content->rect.sizeDelta.y = 500;   // now past its bottom edge: it springs back down
+    scene.Advance(3.0 / 60);
+    ASSERT_GT(Y(), -800);
+    content->rect.sizeDelta.y = 1200;  // in bounds again, part way
+    const float cut = Y();
+    scene.Advance(3.0);
+    EXPECT_NEAR(Y(), cut, 1.0f);
+    EXPECT_EQ(view->Velocity(), (Vec2{0, 0}));
+}
+
