@@ -3,135 +3,47 @@
 // mouse events from xdotool (one begun on the card's frame), then the
 // window's pixels and the app's report.
 // Skipped only when Xvfb cannot start here.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/image/PngFile.h"
-
-extern char** environ;
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-struct Spawned {
-    pid_t pid = -1;
-};
-
-// Starts argv with extra environment entries, stdout/stderr to files (or inherited when empty).
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& out = "",
-            const std::string& err = "", int keepFd = -1, int asFd = -1) {
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
-    for (const auto& e : extraEnv) envStore.push_back(e);
-    std::vector<char*> envp, argv;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStore = args;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (!out.empty()) posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!err.empty()) posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&fa, keepFd, asFd);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out = "") {
-    const pid_t pid = Spawn(args, env, out);
-    if (pid < 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Waits (yielding, bounded) until `file` holds a match of `pattern`.
-std::optional<std::smatch> WaitForLine(const fs::path& file, const std::regex& pattern, std::string& text, double seconds,
-                                       pid_t alive = -1) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline) {
-        text = ReadFile(file);
-        std::smatch m;
-        if (std::regex_search(text, m, pattern)) return m;
-        if (alive > 0 && waitpid(alive, nullptr, WNOHANG) == alive) return std::nullopt;
-        sched_yield();
-    }
-    return std::nullopt;
-}
-
-bool HaveTool(const char* name) { return RunToEnd({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}, {}) == 0; }
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("window_test_" + std::to_string(getpid()));
         fs::create_directories(dir);
-        if (!HaveTool("Xvfb")) GTEST_SKIP() << "Xvfb is not installed, so no display can be started (scripts/setup installs xvfb)";
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "720x1280x24", "-nolisten", "tcp"}, {}, "",
-                     (dir / "xvfb.log").string(), fds[1], 3);
-        close(fds[1]);
-        std::string number;
-        if (xvfb > 0) {
-            pollfd p{fds[0], POLLIN, 0};
-            char buf[32];
-            while (poll(&p, 1, 15000) > 0) {  // waits on Xvfb writing its display number, at most 15 s
-                const ssize_t n = read(fds[0], buf, sizeof buf);
-                if (n <= 0) break;
-                number.append(buf, static_cast<size_t>(n));
-                if (number.find('\n') != std::string::npos) break;
-            }
-        }
-        close(fds[0]);
-        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-        if (number.empty()) GTEST_SKIP() << "Xvfb did not start: " << ReadFile(dir / "xvfb.log");
-        display = "DISPLAY=:" + number;
+        if (!x.Start(dir)) GTEST_SKIP() << x.Problem();
+        display = x.Env();
     }
     void TearDown() override {
-        for (pid_t p : {app, xvfb})
-            if (p > 0) {
-                kill(p, SIGKILL);
-                waitpid(p, nullptr, 0);
-            }
+        if (app > 0) {
+            kill(app, SIGKILL);
+            waitpid(app, nullptr, 0);
+        }
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    int Xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return RunToEnd(args, {display});
-    }
+    int Xdotool(std::vector<std::string> args) { return x.Xdotool(std::move(args)); }
 
     fs::path dir;
+    VirtualDisplay x;
     std::string display;
-    pid_t xvfb = -1, app = -1;
+    pid_t app = -1;
 };
 
 TEST_F(WindowTest, DraggingAcrossTheScratchAreaErasesAlongThePath) {
@@ -154,11 +66,7 @@ TEST_F(WindowTest, DraggingAcrossTheScratchAreaErasesAlongThePath) {
     ASSERT_GT(x1 - x0, 40);
     ASSERT_GT(y1 - y0, 20);
 
-    ASSERT_EQ(RunToEnd({"sh", "-c", "xdotool search --sync --onlyvisible --name Scratch | head -1"}, {display},
-                       (dir / "window.id").string()),
-              0);
-    std::string window = ReadFile(dir / "window.id");
-    while (!window.empty() && window.back() == '\n') window.pop_back();
+    const std::string window = x.FindWindow("Scratch");
     ASSERT_FALSE(window.empty());
     ASSERT_EQ(RunToEnd({"import", "-window", window, before.string()}, {display}), 0);
 
