@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include "engine/core/Json.h"
@@ -36,17 +37,47 @@ bool IsEvent(const nlohmann::json& line) {
 
 std::string AnalyticsUploader::CursorFile(const std::string& dataDir) { return dataDir + "/analytics.sent"; }
 
+std::optional<AnalyticsUploader::Cursor> AnalyticsUploader::ReadCursor(std::string_view text) {
+    if (text.size() > MAX_CURSOR_BYTES) return std::nullopt;
+    const nlohmann::json cursor = ParseJson(text);
+    if (!cursor.is_object() || !cursor.contains("device") || !cursor["device"].is_string() ||
+        !UsableDeviceId(cursor["device"].get<std::string>()) || !cursor.contains("sent") ||
+        !cursor["sent"].is_number_unsigned())
+        return std::nullopt;
+    return Cursor{cursor["device"].get<std::string>(), cursor["sent"].get<std::uint64_t>()};
+}
+
+AnalyticsUploader::Taken AnalyticsUploader::Take(std::string_view chunk, bool full, const std::string& batchId) {
+    Taken taken;
+    nlohmann::json events = nlohmann::json::array();
+    std::size_t at = 0;
+    while (events.size() < MAX_EVENTS) {
+        const std::size_t newline = chunk.find('\n', at);
+        if (newline == std::string_view::npos) {
+            taken.overlong = at == 0 && full;   // a line longer than a whole batch would stop the queue for good
+            break;                              // else the rest is a line still being written, or the next batch's
+        }
+        const std::string_view line = chunk.substr(at, newline - at);
+        nlohmann::json event = ParseJson(line);
+        if (IsEvent(event))
+            events.push_back(std::move(event));
+        else if (!line.empty())
+            LOG_WARN("analytics: a log line that is not an event is skipped");
+        at = newline + 1;
+        taken.consumed = at;
+    }
+    if (!events.empty()) taken.body = nlohmann::json{{"batch", batchId}, {"events", std::move(events)}}.dump();
+    return taken;
+}
+
 AnalyticsUploader::AnalyticsUploader(Options o) : options(std::move(o)) {
     std::ifstream in(CursorFile(options.dataDir), std::ios::binary);
     std::string text(MAX_CURSOR_BYTES, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
-    const nlohmann::json cursor = ParseJson(text);
-    if (cursor.is_object() && cursor.contains("device") && cursor["device"].is_string() &&
-        UsableDeviceId(cursor["device"].get<std::string>()) && cursor.contains("sent") &&
-        cursor["sent"].is_number_unsigned()) {
-        device = cursor["device"].get<std::string>();
-        sent = cursor["sent"].get<std::uint64_t>();
+    if (const auto cursor = ReadCursor(text)) {
+        device = cursor->device;
+        sent = cursor->sent;
     } else {
         if (in.gcount() > 0 || std::filesystem::exists(CursorFile(options.dataDir)))
             LOG_WARN("analytics: {} is unreadable; the log is sent again from its start", CursorFile(options.dataDir));
@@ -86,31 +117,15 @@ AnalyticsUploader::Batch AnalyticsUploader::Next() const {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     chunk.resize(static_cast<std::size_t>(in.gcount()));
 
-    nlohmann::json events = nlohmann::json::array();
-    std::size_t at = 0;
-    while (events.size() < MAX_EVENTS) {
-        const std::size_t newline = chunk.find('\n', at);
-        if (newline == std::string::npos) {
-            // A line longer than a whole batch would stop the queue for good.
-            if (at == 0 && chunk.size() == MAX_BATCH_BYTES) {
-                std::string rest;
-                std::getline(in, rest);
-                LOG_WARN("analytics: a log line of over {} bytes is skipped", MAX_BATCH_BYTES);
-                batch.end += chunk.size() + rest.size() + (in ? 1 : 0);
-            }
-            break;   // the rest is a line still being written, or the next batch's
-        }
-        const std::string_view line(chunk.data() + at, newline - at);
-        nlohmann::json event = ParseJson(line);
-        if (IsEvent(event))
-            events.push_back(std::move(event));
-        else if (!line.empty())
-            LOG_WARN("analytics: a log line that is not an event is skipped");
-        at = newline + 1;
-        batch.end = sent + at;
+    const Taken taken = Take(chunk, chunk.size() == MAX_BATCH_BYTES, device + "-" + std::to_string(sent));
+    batch.body = taken.body;
+    batch.end = sent + taken.consumed;
+    if (taken.overlong) {
+        in.clear();
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');   // the rest of it, never held in memory
+        LOG_WARN("analytics: a log line of over {} bytes is skipped", MAX_BATCH_BYTES);
+        batch.end += chunk.size() + static_cast<std::uint64_t>(in.gcount());
     }
-    if (!events.empty())
-        batch.body = nlohmann::json{{"batch", device + "-" + std::to_string(sent)}, {"events", std::move(events)}}.dump();
     return batch;
 }
 

@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/time/Timers.h"
 
@@ -48,6 +50,22 @@ public:
     double Pause() const { return pause; }          // seconds of the current pause after a failure; 0 when none
 
     static std::string CursorFile(const std::string& dataDir);   // dataDir + "/analytics.sent"
+
+    // The pure parts, for the fuzz harness. A batch from the log's bytes at
+    // the cursor: whole lines only, at most MAX_EVENTS events, the others
+    // skipped; `consumed` says how far it reaches, `overlong` that the chunk
+    // (full: MAX_BATCH_BYTES long) is one line too long to ever send.
+    struct Taken {
+        std::string body;            // "" when no event was found
+        std::size_t consumed = 0;    // bytes of the chunk the batch covers
+        bool overlong = false;
+    };
+    static Taken Take(std::string_view chunk, bool full, const std::string& batchId);
+    struct Cursor {
+        std::string device;
+        std::uint64_t sent = 0;
+    };
+    static std::optional<Cursor> ReadCursor(std::string_view text);   // none unless it is one this class wrote
 
 private:
     struct Batch {
