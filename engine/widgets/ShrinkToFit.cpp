@@ -20,6 +20,8 @@ float ShrinkToFit::Scale() const {
     return std::max(0.0f, room / height);
 }
 
+void ShrinkToFit::OnShow() { OnFrame(0); }
+
 void ShrinkToFit::OnFrame(float) {
     const float s = Scale();
     Owner()->rect.localScale = {s, s};

@@ -14,6 +14,7 @@ public:
     float bottom = 0;   // and below it
 
     void Configure(const LayoutProps& p);   // layouts: "top", "bottom"
+    void OnShow() override;                 // fits at once, before the first frame is drawn
     void OnFrame(float dt) override;        // the scale for the parent's height now
     float Scale() const;                    // the scale that fits; 1 when it fits as it is
 };

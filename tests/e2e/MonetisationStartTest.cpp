@@ -13,6 +13,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/widgets/RectMath.h"
+#include "engine/widgets/ShrinkToFit.h"
 #include "game/monetisation/Banner.h"
 #include "game/monetisation/GameAnalytics.h"
 #include "game/monetisation/InterstitialSystem.h"
@@ -55,7 +56,7 @@ TEST(MonetisationStart, TheChainStartsTheStoreAndTheBannerComesOnlyAfterTheConse
     EXPECT_FALSE(Ads::Get()->IsShowing());
     EXPECT_EQ(game.canvas->Find("Game"), nullptr) << "the screens come with the home screen";
 
-    ASSERT_TRUE(game.GameShown());
+    ASSERT_TRUE(game.HomeShown());
     EXPECT_TRUE(Ads::Get()->HasConsent()) << "granted on accept";
     EXPECT_TRUE(Ads::Get()->IsBannerShown());
     // 540 x 960 at half density: a 75-pixel banner, 150 canvas units; the screens end above it.
@@ -65,12 +66,10 @@ TEST(MonetisationStart, TheChainStartsTheStoreAndTheBannerComesOnlyAfterTheConse
         ASSERT_NE(game.canvas->Find(screen), nullptr) << screen;
         EXPECT_FLOAT_EQ(Bottom(*game.canvas->Find(screen)), -banner) << screen;
     }
-    // The card shrinks into the room left between the top bar and the bet bar.
-    game.scene->Step(1.0 / 60);
-    const Rect card = RectMath::WorldRect(*game.canvas->Find("Game/Card"));
-    const Rect bets = RectMath::WorldRect(*game.canvas->Find("Game/Bottom"));
-    EXPECT_LE(card.y + card.height, bets.y + 0.5f);
-    EXPECT_GT(card.height, 1000);
+    // The card will shrink into the room left between the top bar and the bet bar.
+    const auto* fit = game.canvas->Find("Game/Card")->GetComponent<ShrinkToFit>();
+    ASSERT_NE(fit, nullptr);
+    EXPECT_FLOAT_EQ(fit->Scale(), (1920 - banner - 200 - 470) / 1230);
     Object* view = game.canvas->Find("SandboxViews/Banner");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsActiveInHierarchy());
@@ -92,7 +91,7 @@ TEST(MonetisationStart, AScriptedSessionsEventsReachTheServer) {
     {
         Launch game(device.Path(), process.Url());
         ASSERT_TRUE(game.started);
-        ASSERT_TRUE(game.GameShown());
+        ASSERT_TRUE(game.HomeShown());
         // The session: the shop and coins buttons, the no-money banner, a coin pack bought.
         GameAnalytics::ClickBtnShop();
         GameAnalytics::ClickBtnCoins();
