@@ -40,10 +40,7 @@ protected:
         fs::create_directories(shots);
     }
     void TearDown() override {
-        if (app > 0) {
-            kill(app, SIGKILL);
-            waitpid(app, nullptr, 0);
-        }
+        Kill(app);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

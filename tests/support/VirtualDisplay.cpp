@@ -47,6 +47,13 @@ int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void Kill(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
@@ -76,12 +83,7 @@ std::optional<std::smatch> WaitForLine(const fs::path& file, const std::regex& p
     return std::nullopt;
 }
 
-VirtualDisplay::~VirtualDisplay() {
-    if (xvfb > 0) {
-        kill(xvfb, SIGKILL);
-        waitpid(xvfb, nullptr, 0);
-    }
-}
+VirtualDisplay::~VirtualDisplay() { Kill(xvfb); }
 
 bool VirtualDisplay::Start(const fs::path& logDir) {
     dir = logDir;

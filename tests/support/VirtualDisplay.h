@@ -22,6 +22,7 @@
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& out = "",
             const std::string& err = "", int keepFd = -1, int asFd = -1);
 int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out = "");  // its exit status; -1 when killed or not started
+void Kill(pid_t& pid);   // a child started by Spawn: killed and waited for; pid becomes -1 (nothing when it is -1)
 std::string ReadFile(const std::filesystem::path& p);   // the whole file; "" when missing
 bool HaveTool(const char* name);                        // on PATH
 // Waits (yielding, bounded) until `file` holds a match of `pattern` found at

@@ -31,10 +31,7 @@ protected:
         display = x.Env();
     }
     void TearDown() override {
-        if (app > 0) {
-            kill(app, SIGKILL);
-            waitpid(app, nullptr, 0);
-        }
+        Kill(app);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
