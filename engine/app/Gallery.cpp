@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
@@ -14,6 +17,8 @@
 #include "engine/scratch/ScratchSurface.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenPlayer.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/RectMath.h"
 
 namespace {
@@ -77,4 +82,48 @@ void AnnounceScratchSurfaces(App& app) {
 void PrintScratchReport(App& app) {
     std::fputs(FormatScratchReport(ReportScratchSurfaces(app.CanvasRoot())).c_str(), stdout);
     std::fflush(stdout);
+}
+
+namespace {
+bool Same(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
+}  // namespace
+
+void AnnounceButtons(App& app) {
+    struct Seen {
+        Rect at;
+        int still = 0;
+        bool printed = false;
+        Rect printedAt;
+    };
+    auto seen = std::make_shared<std::map<std::string, Seen>>();
+    app.GetScene().AddHook(Scene::Stage::Draw, [&app, seen](float) {
+        std::set<std::string> pressable;
+        for (Button* b : app.CanvasRoot().GetComponentsInChildren<Button>()) {
+            const Object& o = *b->Owner();
+            if (!o.IsActiveInHierarchy() || !b->IsInteractable() || FadeGroup::AlphaOf(o) < 0.5f ||
+                !FadeGroup::BlocksRaycasts(o))
+                continue;
+            const Rect r = RectMath::WorldRect(o);
+            if (RectMask::Clips(o, {r.x + r.width / 2, r.y + r.height / 2})) continue;   // scrolled out of its view
+            const std::string path = o.Path();
+            pressable.insert(path);
+            Seen& s = (*seen)[path];
+            s.still = (s.still > 0 && Same(r, s.at)) ? s.still + 1 : 1;
+            s.at = r;
+            if (s.still < BUTTON_SETTLE_FRAMES || (s.printed && Same(s.printedAt, r))) continue;
+            const Vec2 a = app.CanvasToWindow(r.Min()), c = app.CanvasToWindow(r.Max());
+            std::printf("button: %s %.0f %.0f %.0f %.0f\n", path.c_str(), a.x, a.y, c.x, c.y);
+            s.printed = true;
+            s.printedAt = r;
+        }
+        for (auto it = seen->begin(); it != seen->end();) {
+            if (pressable.count(it->first)) {
+                ++it;
+                continue;
+            }
+            if (it->second.printed) std::printf("button-gone: %s\n", it->first.c_str());
+            it = seen->erase(it);
+        }
+        std::fflush(stdout);
+    });
 }

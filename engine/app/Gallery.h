@@ -15,3 +15,12 @@ void PrintScratchReport(App& app);
 //   scratch-area: <object path> <x0> <y0> <x1> <y1>
 //   scratch-progress: <object path> <fraction>
 void AnnounceScratchSurfaces(App& app);
+// From now on, a line for each button that can be pressed (shown,
+// interactable, not faded out, its middle not clipped away) once it has stayed in one place for
+// BUTTON_SETTLE_FRAMES frames, again whenever it settles somewhere else, and
+// one when it can no longer be pressed, in window points:
+//   button: <object path> <x0> <y0> <x1> <y1>
+//   button-gone: <object path>
+// so a test that drives the window with real mouse events knows where to press.
+inline constexpr int BUTTON_SETTLE_FRAMES = 8;
+void AnnounceButtons(App& app);

@@ -44,6 +44,7 @@ int RunScratch(const ScratchOptions& o) {
         app.onFirstFrame = [&app] { AnnounceScratchSurfaces(app); };
         app.onExit = [&app] { PrintScratchReport(app); };
     }
+    if (o.reportButtons) AnnounceButtons(app);
     const int rc = app.Run();
     LOG_INFO("app: {} frames run", app.FramesRun());
     return rc != 0 ? rc : Device::ExitCode();

@@ -8,6 +8,7 @@
 #include "engine/widgets/LayoutGroup.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/ScrollView.h"
+#include "engine/widgets/ShrinkToFit.h"
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 
@@ -49,5 +50,6 @@ void ComponentRegistry::RegisterWidgets() {
     Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
     Register<GridLayoutGroup>("GridLayoutGroup");
     Register<ContentSizeFitter>("ContentSizeFitter");
+    Register<ShrinkToFit>("ShrinkToFit");
     Register<LayoutElement>("LayoutElement");
 }

@@ -68,9 +68,18 @@ void ScrollView::SetContentPosition(Vec2 p) {
     const Vec2 before = c->rect.anchoredPosition;
     c->rect.anchoredPosition = p;
     if (movement == Movement::Clamped) c->rect.anchoredPosition += OffsetFor({0, 0});
+    if (dragging) dragStartContent = dragStartContent + (c->rect.anchoredPosition - before);
     if (c->rect.anchoredPosition != before) onValueChanged.Invoke(NormalizedPosition());
-    prevPosition = c->rect.anchoredPosition;
-    hasPrev = true;
+    prevPosition = placed = c->rect.anchoredPosition;
+    hasPrev = hasPlaced = true;
+}
+
+void ScrollView::FollowOutsideMove() {
+    Object* c = Content();
+    if (!c || !hasPlaced || c->rect.anchoredPosition == placed) return;
+    velocity = {0, 0};
+    if (dragging) dragStartContent = dragStartContent + (c->rect.anchoredPosition - placed);
+    placed = c->rect.anchoredPosition;
 }
 
 void ScrollView::StopMovement() { velocity = {0, 0}; }
@@ -149,7 +158,8 @@ void ScrollView::Move(Vec2 position) {
     if (!c) return;
     if (!horizontal) position.x = c->rect.anchoredPosition.x;
     if (!vertical) position.y = c->rect.anchoredPosition.y;
-    c->rect.anchoredPosition = position;
+    c->rect.anchoredPosition = placed = position;
+    hasPlaced = true;
 }
 
 void ScrollView::OnInitializeDrag(const PointerData&) { velocity = {0, 0}; }
@@ -158,14 +168,18 @@ void ScrollView::OnBeginDrag(const PointerData& e) {
     if (!Content()) return;
     dragging = true;
     wheelScrolled = false;
-    dragStartPointer = PointerInViewport(e.position);
+    FollowOutsideMove();
+    dragStartPointer = e.position;
     dragStartContent = ContentPosition();
+    dragTravel = {0, 0};
 }
 
 void ScrollView::OnDrag(const PointerData& e) {
     Object* c = Content();
     if (!dragging || !c) return;
-    const Vec2 delta = PointerInViewport(e.position) - dragStartPointer;
+    FollowOutsideMove();
+    // Both ends mapped through the view as it is now, so only the finger counts.
+    const Vec2 delta = PointerInViewport(e.position) - PointerInViewport(dragStartPointer);
     Vec2 position = dragStartContent + delta;
     const Vec2 offset = OffsetFor(position - c->rect.anchoredPosition);
     position += offset;
@@ -174,10 +188,15 @@ void ScrollView::OnDrag(const PointerData& e) {
         for (int axis = 0; axis < 2; ++axis)
             if (At(offset, axis) != 0) At(position, axis) -= RubberDelta(At(offset, axis), At(view.Size(), axis));
     }
+    const Vec2 before = c->rect.anchoredPosition;
     Move(position);
+    dragTravel = dragTravel + (c->rect.anchoredPosition - before);
 }
 
-void ScrollView::OnEndDrag(const PointerData&) { dragging = false; }
+void ScrollView::OnEndDrag(const PointerData&) {
+    dragging = false;
+    flinging = inertia && velocity != Vec2{0, 0};
+}
 
 void ScrollView::OnScroll(const PointerData& e) {
     Object* c = Content();
@@ -206,6 +225,7 @@ void ScrollView::OnHide() {
 void ScrollView::OnFrame(float dt) {
     Object* c = Content();
     if (!c || dt <= 0) return;
+    FollowOutsideMove();
     const Vec2 offset = OutOfBounds();
     if (!dragging && (offset != Vec2{0, 0} || velocity != Vec2{0, 0})) {
         Vec2 position = c->rect.anchoredPosition;
@@ -215,12 +235,13 @@ void ScrollView::OnFrame(float dt) {
                 continue;
             }
             if (movement == Movement::Elastic && At(offset, axis) != 0) {
+                flinging = false;   // the spring has it now
                 float speed = At(velocity, axis);
                 const float smooth = wheelScrolled ? elasticity * 3 : elasticity;
                 At(position, axis) = SmoothDamp(At(position, axis), At(position, axis) + At(offset, axis), speed, smooth, dt);
                 if (std::fabs(speed) < 1) speed = 0;
                 At(velocity, axis) = speed;
-            } else if (inertia) {
+            } else if (inertia && flinging) {
                 At(velocity, axis) *= std::pow(decelerationRate, dt);
                 if (std::fabs(At(velocity, axis)) < 1) At(velocity, axis) = 0;
                 At(position, axis) += At(velocity, axis) * dt;
@@ -236,9 +257,9 @@ void ScrollView::OnFrame(float dt) {
         }
         Move(position);
     }
-    if (dragging && inertia && hasPrev) {
-        const Vec2 now = (c->rect.anchoredPosition - prevPosition) / dt;
-        velocity = Lerp(velocity, now, std::min(1.0f, dt * 10));
+    if (dragging && inertia) {
+        velocity = Lerp(velocity, dragTravel / dt, std::min(1.0f, dt * 10));
+        dragTravel = {0, 0};
     }
     if (!hasPrev || c->rect.anchoredPosition != prevPosition) {
         if (hasPrev) onValueChanged.Invoke(NormalizedPosition());

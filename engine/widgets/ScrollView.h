@@ -2,7 +2,11 @@
 // A viewport onto a larger content rectangle that the player drags, with
 // fling (inertia) and bounds that are either elastic (content springs back)
 // or clamped. The content's anchoredPosition is the scroll position; game
-// code may set it directly (snap to a section). Children it uses:
+// code may set it directly (snap to a section). Only the finger flings: a
+// move the view did not make (code, a layout) ends a fling, a drag carries
+// on from where such a move left the content, a view that moves under a
+// still finger (a screen sliding in) does not scroll, and a spring-back
+// stops where the bounds are met, even when a layout moves them. Children it uses:
 // "Viewport" (usually with a RectMask) and "Viewport/Content"; either may
 // be named otherwise through the paths.
 #include <string>
@@ -58,10 +62,15 @@ private:
     Vec2 PointerInViewport(Vec2 canvasPoint) const;
     Vec2 OffsetFor(Vec2 delta) const;             // OutOfBounds if the content moved by delta
     void Move(Vec2 position);                     // sets the content position (enabled axes only)
+    void FollowOutsideMove();                     // the content moved by someone else: no fling, a drag goes on from there
     // A copy starts at rest.
     Fresh<bool> dragging{false};
     Fresh<Vec2> velocity;
-    Fresh<Vec2> dragStartPointer;
+    Fresh<Vec2> dragStartPointer;                 // in canvas units: the view's own motion cancels out of the drag
+    Fresh<Vec2> dragTravel;                       // how far the finger moved the content since the last frame
+    Fresh<Vec2> placed;                           // where this view last left the content
+    Fresh<bool> hasPlaced{false};
+    Fresh<bool> flinging{false};                  // the velocity is a released finger's, not a spring's
     Fresh<Vec2> dragStartContent;
     Fresh<Vec2> prevPosition;
     Fresh<bool> hasPrev{false};

@@ -5,6 +5,8 @@
 // or smaller, in units of dpi / 160.
 //
 //     Banner::ShowBanner(*mainCanvasRect);   // once, when the game proper starts
+#include <vector>
+
 #include "engine/scene/Object.h"
 
 namespace Banner {
@@ -20,4 +22,8 @@ float adHeightInCanvasUnits();                          // the same, in the canv
 // edge rises by the banner's height and its left edge goes to 0, so the
 // whole interface sits above it. Logs the height and the screen.
 void ShowBanner(Object& mainCanvasRect);
+// The same for an interface whose screens are siblings: every root that
+// reaches the bottom edge rises above the banner (a stretched one shrinks,
+// one pinned to the bottom moves up); the others stay where they are.
+void ShowBanner(const std::vector<Object*>& interfaceRoots);
 }  // namespace Banner

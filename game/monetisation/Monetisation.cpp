@@ -1,11 +1,13 @@
 #include "game/monetisation/Monetisation.h"
 
 #include <memory>
+#include <vector>
 
 #include "engine/device/Device.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
+#include "game/monetisation/Banner.h"
 #include "game/monetisation/BuyButton.h"
 #include "game/monetisation/GameAnalytics.h"
 #include "game/monetisation/InterstitialSystem.h"
@@ -20,6 +22,8 @@
 namespace Monetisation {
 
 namespace {
+constexpr const char* SANDBOX_VIEWS = "SandboxViews";   // the root of sandbox.json: over the screens, never lifted
+
 // Owns the sandboxes for as long as the scene whose timers they run on: they
 // leave with it, taking themselves out of the service slots.
 class ServiceHost : public Component {
@@ -27,12 +31,14 @@ public:
     std::unique_ptr<SandboxStore> store;
     std::unique_ptr<SandboxAds> ads;
     std::unique_ptr<JsonLinesAnalytics> analytics;
+    std::unique_ptr<AnalyticsUploader> uploader;
 
     static inline ServiceHost* live = nullptr;
 
     void OnCreate() override { live = this; }
     void OnDestroy() override { Release(); }
     void Release() {
+        uploader.reset();
         if (analytics && &Analytics::Events() == analytics.get()) Analytics::Install(nullptr, nullptr);
         if (ads && Ads::Get() == ads.get()) Ads::Install(nullptr);
         if (store && Store::Get() == store.get()) Store::Install(nullptr);
@@ -93,19 +99,60 @@ void InstallServices(Scene& scene, const Services& s) {
     if (!s.dataDir.empty()) {
         live.analytics = std::make_unique<JsonLinesAnalytics>(s.dataDir);
         Analytics::Install(live.analytics.get(), live.analytics.get());
+        if (s.uploadEvents)
+            live.uploader = std::make_unique<AnalyticsUploader>(
+                AnalyticsUploader::Options{s.dataDir, s.uploadEvents, &scene.GetTimers()});
     }
 
     host->AddComponent<ProductsController>();
     host->AddComponent<InterstitialSystem>();
-    live.store->Start();
     live.ads->Start();
+    if (!s.startStore) return;
+    StartStore();
     auto poll = std::make_shared<Timers::Handle>(0);
     *poll = scene.GetTimers().Every(0.1, 0.1, [poll, &scene] {
-        StoreService* ready = Store::Get();
-        if (!ready || !ready->IsInitialized()) return;
+        if (!StoreReady()) return;
         scene.GetTimers().Cancel(*poll);
-        if (ProductsController::instance) ProductsController::instance->Init();
+        InitProducts();
     });
+}
+
+AnalyticsUploader* Uploader() { return ServiceHost::live ? ServiceHost::live->uploader.get() : nullptr; }
+
+void StartStore() {
+    if (ServiceHost::live && ServiceHost::live->store) ServiceHost::live->store->Start();
+}
+
+bool StoreReady() {
+    StoreService* store = Store::Get();
+    return store && store->IsInitialized();
+}
+
+void InitProducts() {
+    if (ProductsController::instance) ProductsController::instance->Init();
+}
+
+bool AdsConsent() {
+    AdsService* ads = Ads::Get();
+    return ads && ads->HasConsent();
+}
+
+void GrantAdsConsent() {
+    if (AdsService* ads = Ads::Get()) ads->GrantConsent();
+}
+
+void ShowBanner(Object& canvas) {
+    std::vector<Object*> screens;
+    Object* views = nullptr;
+    for (const auto& child : canvas.Children()) {
+        if (child->Name() == SANDBOX_VIEWS) views = child.get();
+        else screens.push_back(child.get());
+    }
+    Banner::ShowBanner(screens);
+    Object* banner = views ? views->Find("Banner") : nullptr;
+    if (!banner) return;
+    banner->rect.sizeDelta.y = Banner::adHeightInCanvasUnits();
+    banner->SetActive(Ads::Get() && Ads::Get()->IsBannerShown());
 }
 
 void UninstallServices() {

@@ -47,6 +47,7 @@ void WatchVideo::RewardedAdCompletedHandler(const std::string&, const std::strin
     State().videosWatched += 1;
     PlayerRecord::WriteCounter(PlayerRecord::Counter::VideosWatched);
     GameFunctions::AddCoins(REWARD_COINS);
+    LOG_INFO("ads: a rewarded video was watched to the end; {} coins paid", REWARD_COINS);
     if (!analyticsString.empty())
         Analytics::Events().LogEvent(analyticsString, {{analyticsString, std::int64_t{1}}});
     else

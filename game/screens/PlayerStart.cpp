@@ -68,7 +68,7 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
     Localization::Start(*state, assetsDir);  // before the record's language event and every text
     Localization::Register(ComponentRegistry::Global());  // the sign-in dialog may open before the screens
     PlayerPictures::Hold(*state, *DAO::instance);  // the record's avatar and border are painted before any screen exists
-    Monetisation::InstallServices(scene, {assetsDir, options.dataDir});
+    Monetisation::InstallServices(scene, {assetsDir, options.dataDir, false, cloud.uploadEvents});   // the chain starts the store
 
     Object* account = scene.CreateObject("Account");
     account->AddComponent<GameSetup>();
@@ -100,6 +100,12 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
     };
     login->hooks.applyVolumes = [] { AudioOptions::SetupSound(DeviceSettings::Shared(), AudioMixer::Shared()); };
     login->hooks.enableAnalytics = [] { Analytics::Events().SetCollectionEnabled(true); };
+    login->hooks.initStore = &Monetisation::StartStore;
+    login->hooks.storeInitialized = &Monetisation::StoreReady;
+    login->hooks.initProducts = &Monetisation::InitProducts;
+    login->hooks.adsConsent = &Monetisation::AdsConsent;
+    login->hooks.grantAdsConsent = &Monetisation::GrantAdsConsent;
+    login->hooks.showBanner = [&canvas] { Monetisation::ShowBanner(canvas); };
     manager->Connect(cloud.database, cloud.auth, services, login);
     Device::SetReachabilityCheck(cloud.reachable);
     return true;

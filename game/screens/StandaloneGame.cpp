@@ -92,7 +92,7 @@ bool Start(Object& canvas, const Options& options, const std::string& assetsDir)
     if (!SelectPlay(dao, options)) return false;
     AudioOptions::SetupSound(DeviceSettings::Shared(), AudioMixer::Shared());
 
-    Monetisation::InstallServices(scene, {assetsDir, ""});  // nothing kept: a throwaway run
+    Monetisation::InstallServices(scene, {assetsDir, "", true, {}});  // nothing kept: a throwaway run
 
     // The game screen first; the other subsystems' screens attach to it.
     const Screens::Loaded loaded = Screens::LoadAll(canvas, assetsDir + "/layout");

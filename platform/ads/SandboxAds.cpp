@@ -59,6 +59,7 @@ void SandboxAds::ShowInterstitial() {
         return;
     }
     interstitialLoaded = false;
+    LOG_INFO("ads: showing the interstitial");
     showing = Showing{Kind::Interstitial, 0, true};
     Changed();
 }
@@ -69,6 +70,7 @@ void SandboxAds::ShowRewarded() {
         return;
     }
     rewardedLoaded = false;
+    LOG_INFO("ads: showing a rewarded video of {} s", options.videoSeconds);
     showing = Showing{Kind::Rewarded, options.videoSeconds, options.videoSeconds <= 0};
     countdown = options.timers->Every(
         1, 1,

@@ -54,6 +54,11 @@ Cloud OpenCloud(const std::string& dataDir, const std::string& cloudUrl, const s
             const auto live = server.lock();
             return !live || live->Reachable();
         };
+        opened.uploadEvents = [server](std::string body, std::function<void(int)> done) {
+            const auto live = server.lock();
+            if (!live) return done(0);
+            live->PostAsUser("/v1/events", std::move(body), [done](const HttpResponse& answer) { done(answer.status); });
+        };
     }
     if (opened) {
         if (!notice.empty()) LOG_WARN("{}", notice);

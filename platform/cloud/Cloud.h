@@ -22,6 +22,10 @@ struct Cloud {
     // always there; the remote one's follows its server and holds no
     // reference to it (a cloud gone reads as reachable: nothing to wait for).
     std::function<bool()> reachable;
+    // Sends one batch of analytics events to the server as the signed-in
+    // user; done gets the HTTP status on the main thread (0: no answer).
+    // Empty for the embedded cloud, which has no server to send them to.
+    std::function<void(std::string body, std::function<void(int status)> done)> uploadEvents;
     explicit operator bool() const { return database && auth; }
 };
 

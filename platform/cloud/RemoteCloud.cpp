@@ -276,6 +276,17 @@ void RemoteCloud::SignIn(const std::string& target, const std::string& body, Aut
 
 // ---- database ------------------------------------------------------------------
 
+void RemoteCloud::PostAsUser(const std::string& target, std::string body, std::function<void(const HttpResponse&)> done) {
+    auto shared = std::make_shared<std::string>(std::move(body));
+    worker.Schedule({
+        [this, target, shared, done] {
+            HttpResponse response = session.Get() ? AsUser("POST", target, *shared) : HttpResponse{0, {}, "not signed in"};
+            PostCompletion(done, std::move(response));
+        },
+        [done] { PostCompletion(done, HttpResponse{0, {}, "the cloud client closed"}); },
+    });
+}
+
 void RemoteCloud::Read(const std::string& path, ReadCallback done) {
     auto deliver = [done](ReadResult result) { PostCompletion(done, std::move(result)); };
     worker.Schedule({

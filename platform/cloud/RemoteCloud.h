@@ -71,6 +71,13 @@ public:
     static constexpr std::chrono::milliseconds PROBE_AFTER{2000};
     static constexpr std::chrono::milliseconds PROBE_TIMEOUT{2000};
 
+    // Posts body to target (a path of this server's API) as the signed-in
+    // user, on the worker in order with the writes; done gets the answer on
+    // the main thread (status 0 when there was none, or nobody is signed in
+    // and the server was not asked). Nothing is queued on the device: the
+    // caller keeps what it sends until the answer says it was taken.
+    void PostAsUser(const std::string& target, std::string body, std::function<void(const HttpResponse&)> done);
+
     // CloudDatabase
     void Read(const std::string& path, ReadCallback done) override;
     void Set(const std::string& path, const backend::Value& value) override;

@@ -23,13 +23,14 @@ struct Launch {
     Object* canvas = nullptr;
     bool started = false;
 
-    explicit Launch(const std::string& dataDir) {
+    explicit Launch(const std::string& dataDir, const std::string& cloudUrl = "") {
         Anonymous::Reset();
         GoogleSignIn::Reset();
         canvas = scene->CreateObject("Canvas");
         canvas->AddComponent<Canvas>();
         PlayerStart::Options options;
         options.dataDir = dataDir;
+        options.cloudUrl = cloudUrl;
         options.play.seed = 11;
         started = PlayerStart::Begin(*canvas, options, std::string(SCRATCH_SOURCE_DIR) + "/assets");
     }

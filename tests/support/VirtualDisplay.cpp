@@ -15,6 +15,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& out,
             const std::string& err, int keepFd, int asFd) {
@@ -46,6 +47,13 @@ int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void Kill(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
@@ -53,35 +61,43 @@ std::string ReadFile(const fs::path& p) {
     return s.str();
 }
 
+bool HaveTool(const char* name) { return RunToEnd({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}, {}) == 0; }
+
 std::optional<std::smatch> WaitForLine(const fs::path& file, const std::regex& pattern, std::string& text, double seconds,
-                                       pid_t alive) {
-    using Clock = std::chrono::steady_clock;
+                                       pid_t alive, std::size_t from) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < deadline) {
         text = ReadFile(file);
-        std::smatch m;
-        if (std::regex_search(text, m, pattern)) return m;
+        if (text.size() > from) {
+            std::smatch m;
+            // The last match: a button that settled twice is where it settled last.
+            std::optional<std::smatch> last;
+            for (auto it = text.cbegin() + static_cast<std::ptrdiff_t>(from);
+                 std::regex_search(it, text.cend(), m, pattern); it = m.suffix().first)
+                last = m;
+            if (last) return last;
+        }
         if (alive > 0 && waitpid(alive, nullptr, WNOHANG) == alive) return std::nullopt;
         sched_yield();
     }
     return std::nullopt;
 }
 
-bool HaveTool(const char* name) { return RunToEnd({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}, {}) == 0; }
+VirtualDisplay::~VirtualDisplay() { Kill(xvfb); }
 
 bool VirtualDisplay::Start(const fs::path& logDir) {
+    dir = logDir;
     if (!HaveTool("Xvfb")) {
-        why = "Xvfb is not installed, so no display can be started (scripts/setup installs xvfb)";
+        problem = "Xvfb is not installed, so no display can be started (scripts/setup installs xvfb)";
         return false;
     }
     int fds[2];
     if (pipe(fds) != 0) {
-        why = "no pipe for Xvfb's display number";
+        problem = "no pipe for Xvfb's display number";
         return false;
     }
-    const fs::path log = logDir / "xvfb.log";
-    xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "720x1280x24", "-nolisten", "tcp"}, {}, "", log.string(),
-                 fds[1], 3);
+    xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "720x1280x24", "-nolisten", "tcp"}, {}, "",
+                 (dir / "xvfb.log").string(), fds[1], 3);
     close(fds[1]);
     std::string number;
     if (xvfb > 0) {
@@ -97,29 +113,24 @@ bool VirtualDisplay::Start(const fs::path& logDir) {
     close(fds[0]);
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
     if (number.empty()) {
-        why = "Xvfb did not start: " + ReadFile(log);
+        problem = "Xvfb did not start: " + ReadFile(dir / "xvfb.log");
         return false;
     }
-    env = "DISPLAY=:" + number;
+    display = "DISPLAY=:" + number;
     return true;
-}
-
-VirtualDisplay::~VirtualDisplay() {
-    if (xvfb <= 0) return;
-    kill(xvfb, SIGKILL);
-    waitpid(xvfb, nullptr, 0);
 }
 
 int VirtualDisplay::Xdotool(std::vector<std::string> args) const {
     args.insert(args.begin(), "xdotool");
-    return RunToEnd(args, {env});
+    return RunToEnd(args, {display});
 }
 
-std::string VirtualDisplay::FindWindow(const std::string& name, const fs::path& scratch) const {
-    if (RunToEnd({"sh", "-c", "timeout 30 xdotool search --sync --onlyvisible --name " + name + " | head -1"}, {env},
-                 scratch.string()) != 0)
+std::string VirtualDisplay::FindWindow(const std::string& name) const {
+    const fs::path out = dir / "window.id";
+    if (RunToEnd({"sh", "-c", "xdotool search --sync --onlyvisible --name '" + name + "' | head -1"}, {display},
+                 out.string()) != 0)
         return "";
-    std::string window = ReadFile(scratch);
+    std::string window = ReadFile(out);
     while (!window.empty() && window.back() == '\n') window.pop_back();
     return window;
 }

@@ -1,11 +1,12 @@
 #pragma once
-// A private X display (Xvfb, its number from -displayfd) for tests that run
-// the real client in a real window and drive it with xdotool, and the small
-// process helpers they need. Nothing here waits without a bound.
+// A private X display for window tests: Xvfb started on a display number it
+// picks itself (-displayfd), so two tests never share one, with the child
+// processes and xdotool calls a test drives it with. Skip the test when
+// Start() fails: Xvfb is missing or cannot run here.
 //
 //     VirtualDisplay x;
-//     if (!x.Start(dir)) GTEST_SKIP() << x.Why();
-//     pid_t app = Spawn({exe, ...}, {x.Env()}, out, err);
+//     if (!x.Start(dir)) GTEST_SKIP() << x.Problem();
+//     pid_t app = Spawn({exe, ...}, {x.Env(), "SDL_AUDIODRIVER=dummy"}, out, err);
 //     x.Xdotool({"mousemove", "--window", window, "100", "200"});
 #include <sys/types.h>
 
@@ -15,32 +16,35 @@
 #include <string>
 #include <vector>
 
-// Starts args with extra environment entries, stdout/stderr to files (inherited when empty); -1 on failure.
+// Starts args (searched on PATH) with extra environment entries; stdout and
+// stderr to files (inherited when empty); keepFd, when given, becomes asFd in
+// the child. -1 when it cannot start.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& out = "",
             const std::string& err = "", int keepFd = -1, int asFd = -1);
-// Runs args to its end; its exit code, -1 when it could not run or did not exit.
-int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out = "");
-std::string ReadFile(const std::filesystem::path& p);   // the whole file; "" when absent
-bool HaveTool(const char* name);                        // on the PATH
-// Waits (yielding, at most `seconds`) until `file` holds a match of
-// `pattern`; none once `alive` (when given) has exited. `text` is the file as last read.
+int RunToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out = "");  // its exit status; -1 when killed or not started
+void Kill(pid_t& pid);   // a child started by Spawn: killed and waited for; pid becomes -1 (nothing when it is -1)
+std::string ReadFile(const std::filesystem::path& p);   // the whole file; "" when missing
+bool HaveTool(const char* name);                        // on PATH
+// Waits (yielding, bounded) until `file` holds a match of `pattern` found at
+// or after byte `from`; none when the time is up or `alive` has exited.
 std::optional<std::smatch> WaitForLine(const std::filesystem::path& file, const std::regex& pattern, std::string& text,
-                                       double seconds, pid_t alive = -1);
+                                       double seconds, pid_t alive = -1, std::size_t from = 0);
 
 class VirtualDisplay {
 public:
     VirtualDisplay() = default;
-    ~VirtualDisplay();                                  // the display goes
+    ~VirtualDisplay();   // kills Xvfb
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    bool Start(const std::filesystem::path& logDir);    // a 720x1280 display; false (with Why) when Xvfb is missing or fails
-    const std::string& Why() const { return why; }      // why Start failed, for GTEST_SKIP
-    const std::string& Env() const { return env; }      // "DISPLAY=:N"
-    int Xdotool(std::vector<std::string> args) const;   // xdotool on this display; its exit code
-    std::string FindWindow(const std::string& name, const std::filesystem::path& scratch) const;  // a visible window's id; "" when none
+    bool Start(const std::filesystem::path& dir);    // a 720x1280 screen; its log in dir; false: Problem() says why
+    const std::string& Problem() const { return problem; }
+    const std::string& Env() const { return display; }   // "DISPLAY=:N", for the children
+    int Xdotool(std::vector<std::string> args) const;     // xdotool args on this display; its exit status
+    std::string FindWindow(const std::string& name) const;  // the first visible window of that name; "" when none
 
 private:
     pid_t xvfb = -1;
-    std::string env, why;
+    std::string display, problem;
+    std::filesystem::path dir;
 };

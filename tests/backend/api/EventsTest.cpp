@@ -46,8 +46,10 @@ TEST(EventBatch, RefusesBodiesThatAreNotABatch) {
     EXPECT_FALSE(backend::ParseEventBatch(many.dump(), error));
 }
 
-TEST(EventsServer, KeepsEachBatchOnceAndTheCommandCountsThem) {
-    Server server;
+namespace {
+// On either engine: the counts are kept by the tree store the server runs on.
+void KeepsEachBatchOnceAndTheCommandCountsThem(TestDatabase database) {
+    Server server(std::move(database));
     ASSERT_TRUE(server.Process().Listening()) << server.Process().Log();
     const auto a = server.SignInAnonymously();
     const auto b = server.SignInAnonymously();
@@ -71,6 +73,15 @@ TEST(EventsServer, KeepsEachBatchOnceAndTheCommandCountsThem) {
               "2026-03-14 coins_bet 3\n"
               "2026-03-14 custom:coins_bet 1\n"
               "2026-03-15 coins_bet 1\n");
+}
+}  // namespace
+
+TEST(EventsServer, KeepsEachBatchOnceAndTheCommandCountsThem) { KeepsEachBatchOnceAndTheCommandCountsThem(TestDatabase::Sqlite()); }
+
+TEST(EventsServer, KeepsEachBatchOnceAndTheCommandCountsThemOnPostgres) {
+    auto pg = TestDatabase::Postgres();
+    if (!pg) GTEST_SKIP() << TestDatabase::PostgresSkipReason();
+    KeepsEachBatchOnceAndTheCommandCountsThem(std::move(*pg));
 }
 
 TEST(EventsServer, OneUserSendsAtMostABurstOfBatches) {

@@ -7,12 +7,10 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,14 +27,11 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("window_test_" + std::to_string(getpid()));
         fs::create_directories(dir);
-        if (!x.Start(dir)) GTEST_SKIP() << x.Why();
+        if (!x.Start(dir)) GTEST_SKIP() << x.Problem();
         display = x.Env();
     }
     void TearDown() override {
-        if (app > 0) {
-            kill(app, SIGKILL);
-            waitpid(app, nullptr, 0);
-        }
+        Kill(app);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -68,7 +63,7 @@ TEST_F(WindowTest, DraggingAcrossTheScratchAreaErasesAlongThePath) {
     ASSERT_GT(x1 - x0, 40);
     ASSERT_GT(y1 - y0, 20);
 
-    const std::string window = x.FindWindow("Scratch", dir / "window.id");
+    const std::string window = x.FindWindow("Scratch");
     ASSERT_FALSE(window.empty());
     ASSERT_EQ(RunToEnd({"import", "-window", window, before.string()}, {display}), 0);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/Object.h"
+#include "engine/widgets/ShrinkToFit.h"
 #include "tests/engine/widgets/UiFixture.h"
 
 namespace {
@@ -99,4 +100,27 @@ TEST_F(RectMathTest, SetSizeAndTopLeftAnchorsKeepThePlace) {
     EXPECT_NEAR(after.x, before.x, 1e-3);
     EXPECT_NEAR(after.y, before.y, 1e-3);
     EXPECT_NEAR(after.width, before.width, 1e-3);
+}
+
+TEST(ShrinkToFit, ScalesAPanelDownIntoTheRoomItsParentLeavesNeverUp) {
+    Scene scene{std::make_unique<ManualTimeSource>()};
+    Object* parent = scene.CreateObject("Screen");
+    parent->rect.anchorMin = parent->rect.anchorMax = {0, 0};
+    parent->rect.sizeDelta = {1080, 1920};
+    Object* panel = parent->AddChild("Card");
+    panel->rect.anchorMin = panel->rect.anchorMax = {0.5f, 0};
+    panel->rect.pivot = {0.5f, 0};
+    panel->rect.sizeDelta = {1000, 1230};
+    auto* fit = panel->AddComponent<ShrinkToFit>();
+    fit->top = 200;
+    fit->bottom = 470;
+    scene.Advance(1.0 / 60);
+    EXPECT_EQ(panel->rect.localScale, (Vec2{1, 1})) << "room enough: never scaled up";
+    parent->rect.sizeDelta.y = 1770;   // a 150-unit banner below
+    scene.Advance(1.0 / 60);
+    EXPECT_FLOAT_EQ(panel->rect.localScale.x, 1100.0f / 1230.0f);
+    EXPECT_FLOAT_EQ(panel->rect.localScale.y, 1100.0f / 1230.0f);
+    parent->rect.sizeDelta.y = 1920;
+    scene.Advance(1.0 / 60);
+    EXPECT_EQ(panel->rect.localScale, (Vec2{1, 1}));
 }

@@ -115,3 +115,55 @@ TEST_F(ScrollTest, APressStopsAFlingAndTheWheelScrolls) {
     input.Dispatch({PointerEvent::Type::Scroll, 0, {300, 300}, PointerKind::Mouse, {0, 100}});
     EXPECT_FLOAT_EQ(Y(), 0);
 }
+
+// Only the finger flings: content moved by code, or a view that moves under
+// a still finger (a screen sliding in), must not turn into a fling that
+// carries the list to its end.
+TEST_F(ScrollTest, MovesThatAreNotTheFingersGiveNoFling) {
+    // Snapped by code in the middle of a drag: the drag goes on from there.
+    ui.Press({300, 450});
+    for (int i = 1; i <= 4; ++i) ui.Move({300, 450 - 10.0f * i});
+    view->SetContentPosition({0, -400});
+    ui.Move({300, 405});
+    scene.Advance(1.0);
+    ui.Release({300, 405});
+    scene.Advance(3.0);
+    EXPECT_NEAR(Y(), -405, 1) << "a snap during a drag is kept, not undone by the next move";
+
+    // Moved directly while a slow fling runs: the fling ends there.
+    ui.Drag({300, 450}, {300, 350}, 10);
+    ASSERT_NE(view->Velocity().y, 0);
+    content->rect.anchoredPosition = {0, -100};
+    scene.Advance(3.0);
+    EXPECT_FLOAT_EQ(Y(), -100);
+
+    // A finger that drags 40 and then holds still while the view slides up 300 over ten frames.
+    view->SetContentPosition({0, -400});
+    ui.Press({300, 300});
+    for (int i = 1; i <= 4; ++i) ui.Move({300, 300 - 10.0f * i});
+    const float held = Y();
+    for (int i = 1; i <= 10; ++i) {
+        view->Owner()->rect.anchoredPosition.y = 100 - 30.0f * i;
+        ui.Move({300, 260});
+    }
+    scene.Advance(1.0);   // held still a while: the finger's own fling has died away
+    ui.Release({300, 260});
+    scene.Advance(3.0);
+    EXPECT_NEAR(Y(), held, 2) << "the finger did not move while the view slid";
+    EXPECT_EQ(view->Velocity(), (Vec2{0, 0}));
+}
+
+// A spring-back that the layout cuts short (the content grows back while it
+// springs, as a screen's layout fills in) leaves the content where it is.
+TEST_F(ScrollTest, ASpringBackCutShortByTheLayoutGivesNoFling) {
+    view->SetContentPosition({0, -800});
+    content->rect.sizeDelta.y = 500;   // now past its bottom edge: it springs back down
+    scene.Advance(3.0 / 60);
+    ASSERT_GT(Y(), -800);
+    content->rect.sizeDelta.y = 1200;  // in bounds again, part way
+    const float cut = Y();
+    scene.Advance(3.0);
+    EXPECT_NEAR(Y(), cut, 1.0f);
+    EXPECT_EQ(view->Velocity(), (Vec2{0, 0}));
+}
+

@@ -108,6 +108,13 @@ TEST(ShopScreen, ATabHighlightsItselfAndBringsItsHeadingToTheTop) {
     auto top = [&view](const Object& o) { return RectMath::WorldToLocal(view, {0, RectMath::WorldRect(o).y}).y; };
     EXPECT_LT(s.screen->contentPanel->rect.anchoredPosition.y, -1000) << "scrolled down to the gems";
     EXPECT_NEAR(top(*s.screen->titleAnchors[2]), top(*s.screen->scrollRect->Viewport()), 1.0f);
+    // The list flings under the finger, and a snap stays where it put the heading.
+    EXPECT_TRUE(s.screen->scrollRect->inertia);
+    s.screen->tabs[1]->onClick.Invoke();
+    const float snapped = top(*s.screen->titleAnchors[1]);
+    s.scene.Advance(3.0);
+    EXPECT_NEAR(top(*s.screen->titleAnchors[1]), snapped, 1.0f);
+    EXPECT_EQ(s.screen->scrollRect->Velocity(), (Vec2{0, 0}));
 }
 
 TEST(NoGemsPopUp, OffersTheBannerPackAtItsPrice) {
