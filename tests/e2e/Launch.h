@@ -3,6 +3,7 @@
 // start with an account on the embedded cloud, on a manual clock. Leaving
 // the scope closes the launch as quitting does (the cloud applies what it
 // still holds).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,15 +42,25 @@ struct Launch {
     Launch(const Launch&) = delete;
     Launch& operator=(const Launch&) = delete;
 
+    // Frames until `cond` holds; false after `seconds` of waiting.
+    bool Until(const std::function<bool()>& cond, double seconds = 60) {
+        return WaitUntil([&] {
+            scene->Step(1.0 / 60);
+            return cond();
+        }, seconds);
+    }
+    bool AtHome() const { return Lobby::instance && Lobby::instance->IsShown() && !canvas->Find("Loading"); }  // the lobby is up
+    Object* Consent() const { return canvas->Find("Startup/TermScreen"); }
+    bool ConsentShown() const { return Consent() && Consent()->IsActiveInHierarchy(); }
+
     // Frames until `also` holds with the lobby (the home) shown, accepting
     // the terms on a first launch; false after a minute.
     template <class F>
     bool HomeShown(F also) {
         return WaitUntil([&] {
             scene->Step(1.0 / 60);
-            if (Object* consent = canvas->Find("Startup/TermScreen"); consent && consent->IsActiveInHierarchy())
-                consent->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
-            return Lobby::instance && Lobby::instance->IsShown() && !canvas->Find("Loading") && also();
+            if (ConsentShown()) Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
+            return AtHome() && also();
         }, 60);
     }
     bool HomeShown() {

@@ -29,43 +29,13 @@
 #include "platform/cloud/Cloud.h"
 #include "platform/cloud/DeviceFiles.h"
 #include "platform/cloud/RemoteCloud.h"
+#include "tests/e2e/Launch.h"
 #include "tests/support/CloudProcess.h"
 #include "tests/support/Wait.h"
 
+
 namespace {
 const std::string ASSETS = std::string(SCRATCH_SOURCE_DIR) + "/assets";
-
-// One launch of the client on a data folder, without a window.
-struct Launch {
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>(std::make_unique<ManualTimeSource>());
-    Object* canvas = nullptr;
-    bool started = false;
-
-    explicit Launch(const std::string& dataDir, const std::string& cloudUrl = "") {
-        Anonymous::Reset();
-        GoogleSignIn::Reset();
-        canvas = scene->CreateObject("Canvas");
-        canvas->AddComponent<Canvas>();
-        PlayerStart::Options options;
-        options.dataDir = dataDir;
-        options.cloudUrl = cloudUrl;
-        options.play.seed = 11;
-        started = PlayerStart::Begin(*canvas, options, ASSETS);
-    }
-    ~Launch() {
-        scene.reset();  // the account goes, and the cloud applies what it still holds
-        MainThread::Drain();
-    }
-    bool Until(const std::function<bool()>& cond, double seconds = 60) {
-        return WaitUntil([&] {
-            scene->Step(1.0 / 60);
-            return cond();
-        }, seconds);
-    }
-    bool HomeShown() const { return Lobby::instance && Lobby::instance->IsShown(); }  // the lobby
-    Object* Consent() const { return canvas->Find("Startup/TermScreen"); }
-    bool ConsentShown() const { return Consent() && Consent()->IsActiveInHierarchy(); }
-};
 }  // namespace
 
 TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChanged) {
@@ -77,14 +47,14 @@ TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChan
         auto step = [](int i) { return LoginController::Localized(LoginController::TEXTS[std::size_t(i)]); };
         EXPECT_EQ(LoginController::instance->ShownTexts(), (std::vector<std::string>{step(0), step(2), step(3), step(7)}));
         EXPECT_FALSE(first.canvas->Find("Startup/ConnectingScreen")) << "the loading screen is gone";
-        EXPECT_FALSE(first.HomeShown()) << "the home screen waits for the consent";
+        EXPECT_FALSE(first.AtHome()) << "the home screen waits for the consent";
         EXPECT_EQ(DAO::instance->sessions, 1);
 
         // Accept, twice: the game starts once.
         auto* accept = first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>();
         ASSERT_TRUE(accept->Press());
         accept->Press();
-        ASSERT_TRUE(first.Until([&] { return first.HomeShown(); }));
+        ASSERT_TRUE(first.Until([&] { return first.AtHome(); }));
         EXPECT_FALSE(first.ConsentShown());
         EXPECT_TRUE(DAO::instance->acceptedTerms);
         EXPECT_FALSE(AuthManager::instance->starsession);
@@ -97,7 +67,7 @@ TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChan
     {
         Launch second(data.Path());
         LogCapture log;
-        ASSERT_TRUE(second.Until([&] { return second.HomeShown(); }));
+        ASSERT_TRUE(second.Until([&] { return second.AtHome(); }));
         EXPECT_FALSE(log.Contains("consent: waiting for the player")) << "accepted before: never shown again";
         EXPECT_EQ(DAO::instance->coins, 148749.5);  // fractions kept exactly
         EXPECT_EQ(DAO::instance->gems, 7);
@@ -105,7 +75,7 @@ TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChan
     }
     {
         Launch third(data.Path());
-        ASSERT_TRUE(third.Until([&] { return third.HomeShown(); }));
+        ASSERT_TRUE(third.Until([&] { return third.AtHome(); }));
         EXPECT_EQ(DAO::instance->sessions, 3);
         EXPECT_EQ(DAO::instance->coins, 148749.5);
     }
@@ -123,7 +93,7 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
         Launch first(data.Path());
         ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); }));
         first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
-        ASSERT_TRUE(first.Until([&] { return first.HomeShown(); }));
+        ASSERT_TRUE(first.Until([&] { return first.AtHome(); }));
         EXPECT_EQ(DAO::instance->language, "en_us");
         EXPECT_EQ(label(), "Daily");
         Object* screen = first.canvas->Find(LanguageScreen::NAME);
@@ -136,7 +106,7 @@ TEST(PlayerStartTest, TheChosenLanguageIsKeptAcrossLaunches) {
     }
     {
         Launch second(data.Path());
-        ASSERT_TRUE(second.Until([&] { return second.HomeShown(); }));
+        ASSERT_TRUE(second.Until([&] { return second.AtHome(); }));
         EXPECT_EQ(DAO::instance->language, "pt_br") << "the record's language wins over the device's";
         EXPECT_EQ(LocalizationManager::instance->currentLanguage, "pt_br");
         EXPECT_EQ(label(), "Diário");
@@ -169,7 +139,7 @@ TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBa
         Launch first(device.Path(), url);
         ASSERT_TRUE(first.Until([&] { return first.ConsentShown(); })) << process->Log();
         first.Consent()->Find(ConsentScreen::Paths::BTN_ACCEPT)->GetComponent<Button>()->Press();
-        ASSERT_TRUE(first.Until([&] { return first.HomeShown(); }));
+        ASSERT_TRUE(first.Until([&] { return first.AtHome(); }));
         GameFunctions::AddCoins(-2000);
         ASSERT_TRUE(sent());
     }
@@ -184,7 +154,7 @@ TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBa
     const std::string told = text->GetComponent<Text>()->GetText();
     EXPECT_NE(told.find("Still waiting for"), std::string::npos) << told;
     EXPECT_NE(told.find("does not answer"), std::string::npos) << told;
-    EXPECT_FALSE(second.HomeShown());
+    EXPECT_FALSE(second.AtHome());
     // One message with one way on: the connection watch's pop-up stays away from the loading screen.
     second.scene->Advance(6);
     EXPECT_FALSE(second.canvas->Find("Startup/NoInternetPopUp")->IsActiveInHierarchy());
@@ -193,7 +163,7 @@ TEST(PlayerStartTest, WithTheServerDownThePlayerIsToldAndTheGameStartsOnceItIsBa
     again.insert(again.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
     process = std::make_unique<CloudProcess>(again);
     ASSERT_TRUE(process->Listening()) << process->Log();
-    ASSERT_TRUE(second.Until([&] { return second.HomeShown(); })) << process->Log();
+    ASSERT_TRUE(second.Until([&] { return second.AtHome(); })) << process->Log();
     EXPECT_EQ(DAO::instance->coins, 148000);
     EXPECT_EQ(DAO::instance->sessions, 2);
     ASSERT_TRUE(sent());
