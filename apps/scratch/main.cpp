@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     cli.add_option("--assets-dir", o.assetsDir, "where the layouts and texts are")->capture_default_str();
     cli.add_option("--size", size, "window (or framebuffer) size, WxH, default 540x960");
     cli.add_flag("--report-scratch", o.reportScratch, "print the scratch surfaces' erased fractions at exit");
-    cli.add_flag("--report-buttons", o.reportButtons, "print where each pressable button settles, in window points");
+    cli.add_flag("--report-buttons", o.reportButtons, "print where each pressable button, slider, dropdown and field settles, in window points");
     StandaloneGame::Options play;
     cli.add_option("--game", play.game, "which game to play: 0 FrozenMountain .. 9 TreasureHunt")->check(CLI::Range(0, 9))->capture_default_str();
     cli.add_option("--tier", play.betId, "bet tier: 0 low, 1 medium, 2 high")->check(CLI::Range(0, 2))->capture_default_str();

@@ -17,7 +17,7 @@
 #include "engine/scratch/ScratchSurface.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenPlayer.h"
-#include "engine/widgets/Button.h"
+#include "engine/widgets/Selectable.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/RectMath.h"
 
@@ -86,6 +86,12 @@ void PrintScratchReport(App& app) {
 
 namespace {
 bool Same(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
+// The press lands on o: the top-most hit is o or a part of it.
+bool Reaches(const Object* hit, const Object& o) {
+    for (; hit; hit = hit->Parent())
+        if (hit == &o) return true;
+    return false;
+}
 }  // namespace
 
 void AnnounceButtons(App& app) {
@@ -98,13 +104,15 @@ void AnnounceButtons(App& app) {
     auto seen = std::make_shared<std::map<std::string, Seen>>();
     app.GetScene().AddHook(Scene::Stage::Draw, [&app, seen](float) {
         std::set<std::string> pressable;
-        for (Button* b : app.CanvasRoot().GetComponentsInChildren<Button>()) {
+        for (Selectable* b : app.CanvasRoot().GetComponentsInChildren<Selectable>()) {
             const Object& o = *b->Owner();
             if (!o.IsActiveInHierarchy() || !b->IsInteractable() || FadeGroup::AlphaOf(o) < 0.5f ||
                 !FadeGroup::BlocksRaycasts(o))
                 continue;
             const Rect r = RectMath::WorldRect(o);
-            if (RectMask::Clips(o, {r.x + r.width / 2, r.y + r.height / 2})) continue;   // scrolled out of its view
+            const Vec2 middle{r.x + r.width / 2, r.y + r.height / 2};
+            if (RectMask::Clips(o, middle)) continue;   // scrolled out of its view
+            if (!Reaches(app.Input().Raycast(middle), o)) continue;   // something drawn above it catches the press
             const std::string path = o.Path();
             pressable.insert(path);
             Seen& s = (*seen)[path];

@@ -15,8 +15,9 @@ void PrintScratchReport(App& app);
 //   scratch-area: <object path> <x0> <y0> <x1> <y1>
 //   scratch-progress: <object path> <fraction>
 void AnnounceScratchSurfaces(App& app);
-// From now on, a line for each button that can be pressed (shown,
-// interactable, not faded out, its middle not clipped away) once it has stayed in one place for
+// From now on, a line for each control (button, slider, dropdown, input
+// field) that can be pressed (shown, interactable, not faded out, its middle
+// neither clipped away nor covered by something drawn above it) once it has stayed in one place for
 // BUTTON_SETTLE_FRAMES frames, again whenever it settles somewhere else, and
 // one when it can no longer be pressed, in window points:
 //   button: <object path> <x0> <y0> <x1> <y1>

@@ -10,7 +10,7 @@ struct ScratchOptions {
     AppOptions app;
     bool gallery = false;         // show assets/layout/gallery.json
     bool reportScratch = false;   // print every scratch surface's erased fraction and a full recount at exit
-    bool reportButtons = false;   // print where each pressable button settles (AnnounceButtons), for window tests
+    bool reportButtons = false;   // print where each pressable control settles (AnnounceButtons), for window tests
     std::string dataDir;          // the user's data folder (settings, embedded cloud, logs)
     std::string assetsDir;        // where layout/, text/ ... live
     // What the window shows when it is not the gallery; the game installs
