@@ -295,7 +295,7 @@ void BtnRoulette::Init() {
         if (btnIcon)
             if (auto* image = btnIcon->GetComponent<Image>()) image->color = Color::White();
     } else {
-        if (rouletteTxt) rouletteTxt->SetText("Level " + std::to_string(unlockLevel));
+        if (rouletteTxt) rouletteTxt->SetText(Localized("Level") + " " + std::to_string(unlockLevel));
         sprite(btnBackground, "Button_Grey");
         sprite(btnIcon, "Star");
         if (btnIcon)

@@ -24,10 +24,11 @@ const std::vector<Subsystem>& Subsystems() {
         {"rewards", &RewardScreens::Register, {"rewards.json"}, &RewardScreens::Wire},
         {"topbar", &TopBar::Register, {"topbar.json"}, &TopBar::Wire},
         {"daily", &DailyComponents::Register, {"daily.json"}, &DailyLayer::Wire},
-        {"localization", &Localization::Register, {"language.json"}},
         {"profile", &ProfileScreens::Register, {"profile.json", "editprofile.json"}, &ProfileScreens::Wire},
         {"account", &AccountScreens::Register, {"account.json"}, &AccountScreens::Wire},
         {"settings", &SettingsScreens::Register, {"audio.json", "settings.json"}, &SettingsScreens::Wire},
+        // After the settings: the language choice opens over them, so it is drawn above them.
+        {"localization", &Localization::Register, {"language.json"}},
         {"monetisation", &Monetisation::Register, {"shop.json", "sandbox.json"}, &Monetisation::Wire},
     };
     return list;

@@ -7,6 +7,7 @@
 #include "engine/widgets/Text.h"
 #include "game/core/GameState.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/ScreenTransitionManager.h"
 
 void LanguageScreen::Configure(const LayoutProps& p) {
     closePath = p.String("close", closePath);
@@ -41,9 +42,17 @@ void LanguageScreen::OnCreate() {
         l.checkmark = part(l.checkmarkPath, "check mark");
     }
     if (Object* o = part(closePath, "close button"))
-        if (auto* close = o->GetComponent<Button>()) subs.Add(close->onClick, this, [this] { Owner()->SetActive(false); });
+        if (auto* close = o->GetComponent<Button>()) subs.Add(close->onClick, this, [this] { Close(); });
     ShowNames();
     ShowCheckmarks();
+}
+
+void LanguageScreen::Close() {
+    // Opened through the navigation, it leaves through it too: hidden behind its back, the
+    // navigation would still take it for the screen shown, and the next close would reopen it.
+    ScreenTransitionManager* navigation = ScreenTransitionManager::instance;
+    if (navigation && navigation->currentscreen == Owner()) navigation->StartTransition(nullptr, "POPUPOUT");
+    else Owner()->SetActive(false);
 }
 
 void LanguageScreen::OnShow() {

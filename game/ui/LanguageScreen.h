@@ -30,13 +30,14 @@ public:
         Fresh<Object*> checkmark{nullptr}; // shown while it is the language in use
     };
     std::vector<Language> languages;
-    std::string closePath;                 // the close button: hides the screen
+    std::string closePath;                 // the close button: Close()
 
     void Configure(const LayoutProps& p);  // "languages" (above), "close"
     void OnCreate() override;              // finds the parts, wires the buttons, shows the check mark
     void OnShow() override;                // check marks and names again: the language may have changed meanwhile
     void OnDestroy() override;
 
+    void Close();                          // back to the screen beneath through the navigation when it is the one shown; else just hidden
     void SelectLanguage(const std::string& code);  // the player state's language, OnLanguageSelected, check marks
     void ShowCheckmarks();                 // every mark hidden, then the player state's language's shown
 

@@ -8,6 +8,7 @@
 #include "engine/scratch/ScratchSurface.h"
 #include "engine/widgets/Text.h"
 #include "game/screens/Screens.h"
+#include "game/screens/Subsystems.h"
 #include "game/ui/DeviceSettings.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/ScreenTransitionManager.h"
@@ -26,14 +27,20 @@ struct Settings : SilentMixer {
     Settings() {
         const std::string table = LocalizationManager::ReadTable(std::string(SCRATCH_SOURCE_DIR) + "/assets/text/Dictionary.csv");
         g.scene.CreateObject("Localization")->AddComponent<LocalizationManager>(table, "en_US");
-        for (const char* part : {"localization", "settings"}) EXPECT_TRUE(Screens::LoadSubsystem(*g.canvas, part).Ok()) << part;
+        for (const Subsystem& part : Subsystems())  // in the game's order, which decides what is drawn above what
+            if (part.name == "localization" || part.name == "settings") {
+                EXPECT_TRUE(Screens::LoadSubsystem(*g.canvas, part.name).Ok()) << part.name;
+            }
         screen = g.canvas->Find("Settings");
         EXPECT_NE(screen, nullptr);
         g.Frames(1);
     }
     ~Settings() { DeviceSettings::UseShared(previous); }
+    // A real press at the centre of the object at path (from the settings, or from the canvas when it starts with "/").
     void Press(const std::string& path) {
-        const Vec2 centre = RectMath::WorldRect(*screen->Find(path)).Center();
+        Object* at = path[0] == '/' ? g.canvas->Find(path.substr(1)) : screen->Find(path);
+        ASSERT_NE(at, nullptr) << path;
+        const Vec2 centre = RectMath::WorldRect(*at).Center();
         g.input.Dispatch(PointerEvent::Down(centre, 3));
         g.input.Dispatch(PointerEvent::Up(centre, 3));
         g.Advance(0.5);  // the transition's animations
@@ -75,6 +82,18 @@ TEST(SettingsScreen, TheLanguageRowShowsTheLanguageAndOpensItsScreen) {
     s.Press(SettingsScreen::Paths::LANGUAGE_BUTTON);
     EXPECT_TRUE(language->IsActiveInHierarchy());
     EXPECT_TRUE(s.screen->IsActiveInHierarchy()) << "over the settings, which stay beneath";
+    // Drawn above the settings, so a press reaches its buttons.
+    s.Press("/LanguageScreen/Panel/Languages/EnUs");
+    EXPECT_EQ(s.g.Dao().language, "en_us");
+    EXPECT_EQ(s.LanguageShown(), "English (US)");
+    // Its close leads back to the settings, whose close then leads back to the game.
+    s.Press("/LanguageScreen/Panel/BtnClose");
+    EXPECT_FALSE(language->IsActiveInHierarchy());
+    EXPECT_EQ(ScreenTransitionManager::instance->currentscreen, s.screen);
+    s.Press(SettingsScreen::Paths::CLOSE_BUTTON);
+    EXPECT_FALSE(s.screen->IsActiveInHierarchy());
+    EXPECT_FALSE(language->IsActiveInHierarchy());
+    EXPECT_EQ(ScreenTransitionManager::instance->currentscreen, s.g.screen);
 }
 
 TEST(SettingsScreen, TermsAndPrivacyOpenTheStudiosPages) {

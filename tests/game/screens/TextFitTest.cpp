@@ -1,0 +1,63 @@
+// Every text of every screen fits the box the layout gives it, in both
+// languages, measured with the client's own fonts: a line that does not
+// wrap is no wider than its box, a wrapping text no taller. All the screens
+// are built in a headless client, the language is switched as the language
+// screen does, and every text is measured, shown or not (its translation
+// follows the language either way), except the hidden ones a layout group
+// places; a failure names the text, its language and both sizes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "engine/widgets/LayoutGroup.h"
+#include "engine/widgets/RectMath.h"
+#include "engine/widgets/Text.h"
+#include "game/core/DAO.h"
+#include "game/core/EventManager.h"
+#include "tests/game/screens/HeadlessClient.h"
+
+namespace {
+// Rasterising leaves a pixel or two of anti-aliasing beyond the measured box.
+constexpr float SLACK = 2;
+
+// A layout group places its children only while it is shown; until then their boxes are not theirs yet.
+bool PlacedByAGroup(const Object& o) {
+    for (const Object* up = o.Parent(); up; up = up->Parent())
+        if (up->GetComponent<LayoutGroup>()) return true;
+    return false;
+}
+
+// Texts that overflow their boxes, by path: a line saying by how much.
+void Overflows(Object& root, const std::string& language, std::map<std::string, std::string>& found) {
+    for (Text* t : root.GetComponentsInChildren<Text>()) {
+        Object& o = *t->Owner();
+        if (t->GetText().empty() || (!o.IsActiveInHierarchy() && PlacedByAGroup(o))) continue;
+        const Rect box = RectMath::WorldRect(o);
+        // A single line may reach past its box's height (the font's line is taller than its capitals); a
+        // wrapped text may not, nor a line past its box's width.
+        const Vec2 want = t->Wrap() ? t->PreferredSize(box.width) : t->PreferredSize();
+        if (t->Wrap() ? want.y <= box.height + SLACK : want.x <= box.width + SLACK) continue;
+        std::ostringstream line;
+        line << language << " \"" << t->GetText() << "\" wants " << want.x << " x " << want.y << " in " << box.width << " x "
+             << box.height;
+        found.emplace(o.Path() + " (" + language + ")", line.str());
+    }
+}
+}  // namespace
+
+TEST(TextFit, EveryTextOfEveryScreenFitsItsBoxInBothLanguages) {
+    std::map<std::string, std::string> found;
+    HeadlessClient client;
+    ASSERT_TRUE(client.Start({.game = 0, .betId = 0, .seed = 7}));
+    for (const char* language : {"en_us", "pt_br"}) {
+        DAO::instance->language = language;
+        EventManager::instance->CallLanguageSelected();
+        client.app.RunFrames(2);
+        LayoutRebuilder::ForceRebuildLayoutImmediate(client.app.CanvasRoot());  // the hidden screens' layout groups too
+        Overflows(client.app.CanvasRoot(), language, found);
+    }
+    std::string all;
+    for (const auto& [path, line] : found) all += "\n  " + path + ": " + line;
+    EXPECT_TRUE(found.empty()) << found.size() << " texts overflow their boxes:" << all;
+}
