@@ -1,5 +1,6 @@
 // The real client in a window under Xvfb, driven by real mouse events
-// (xdotool) on a fresh data folder: the game screen -> profile -> edit
+// (xdotool) on a fresh data folder: consent, the day's streak prize, the
+// lobby, a game's table, the game screen -> profile -> edit
 // profile (the country list opened and a country taken, an avatar chosen,
 // saved) -> settings (Portuguese chosen, the music slider dragged) -> back,
 // and the same screens again in Portuguese. Every screen it passes is
@@ -190,8 +191,13 @@ TEST_F(ScreensWindowTest, ProfileAndSettingsChangesMadeWithTheMouseOutliveAResta
     // and a first login has the day's streak prize waiting
     ASSERT_TRUE(Shot("en_us", "streak", "DailyStreak/.*Claim[^/]*"));
     ASSERT_TRUE(Click("DailyStreak/.*Claim[^/]*"));
+    // the lobby, its first game, its first table: the game screen
+    ASSERT_TRUE(Shot("en_us", "lobby", "Lobby/MenuBot/BtnSettings"));
+    ASSERT_TRUE(Click("Catalog/Viewport/Content/Double0/Up"));
+    ASSERT_TRUE(Shot("en_us", "tables", "BetChoose/Tier0"));
+    ASSERT_TRUE(Click("BetChoose/Tier0"));
 
-    const std::string avatar = "TopMenu/Avatar";
+    const std::string avatar = "Game/.*TopMenu/Avatar";
     ASSERT_TRUE(Shot("en_us", "game", avatar));
     ASSERT_TRUE(Click(avatar));
     ASSERT_TRUE(Shot("en_us", "profile", "ProfileScreen/BtnEdit"));
@@ -217,7 +223,7 @@ TEST_F(ScreensWindowTest, ProfileAndSettingsChangesMadeWithTheMouseOutliveAResta
     ASSERT_TRUE(Click("ProfileScreen/BtnBack"));
 
     // settings, over the daily menu
-    ASSERT_TRUE(Click("Daily/BtnDaily"));
+    ASSERT_TRUE(Click("Game/DailyButton/BtnDaily"));
     ASSERT_TRUE(Shot("en_us", "daily", "Menu/Panel/Settings"));
     ASSERT_TRUE(Click("Menu/Panel/Settings"));
     ASSERT_TRUE(Shot("en_us", "settings", "BtnLanguage"));
@@ -271,7 +277,7 @@ TEST_F(ScreensWindowTest, ProfileAndSettingsChangesMadeWithTheMouseOutliveAResta
 
     Art::BuildAll(Assets::Get(), 0.1f);  // the avatar pictures the record names (small: only their names matter)
     Launch second(data);
-    ASSERT_TRUE(second.GameShown());
+    ASSERT_TRUE(second.HomeShown());
     const DAO& dao = *DAO::instance;
     EXPECT_EQ(dao.language, "pt_br");
     EXPECT_EQ(PlayerPictures::PictureName(dao.playerAvatar), "Avatar_05");
