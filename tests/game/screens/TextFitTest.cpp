@@ -4,7 +4,7 @@
 // are built in a headless client, the language is switched as the language
 // screen does, and every text is measured, shown or not (its translation
 // follows the language either way), except the hidden ones a layout group
-// places; a failure names the text, its language and both sizes.
+// places and those that shrink to fit; a failure names the text, its language and both sizes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,7 +32,7 @@ bool PlacedByAGroup(const Object& o) {
 void Overflows(Object& root, const std::string& language, std::map<std::string, std::string>& found) {
     for (Text* t : root.GetComponentsInChildren<Text>()) {
         Object& o = *t->Owner();
-        if (t->GetText().empty() || (!o.IsActiveInHierarchy() && PlacedByAGroup(o))) continue;
+        if (t->GetText().empty() || t->ShrinkToFit() || (!o.IsActiveInHierarchy() && PlacedByAGroup(o))) continue;
         const Rect box = RectMath::WorldRect(o);
         // A single line may reach past its box's height (the font's line is taller than its capitals); a
         // wrapped text may not, nor a line past its box's width.
