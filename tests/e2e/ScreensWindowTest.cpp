@@ -182,7 +182,7 @@ TEST_F(ScreensWindowTest, ProfileAndSettingsChangesMadeWithTheMouseOutliveAResta
     ASSERT_GT(app, 0);
     std::string text;
     ASSERT_TRUE(WaitForLine((dir / "app.out").string(), std::regex("button: "), text, 60, app)) << Failure();
-    window = x.FindWindow("Scratch", dir);
+    window = x.FindWindow("Scratch", dir / "window.id");
     ASSERT_FALSE(window.empty());
 
     // A first start asks for the terms first.
