@@ -104,8 +104,11 @@ void AnnounceButtons(App& app) {
     auto seen = std::make_shared<std::map<std::string, Seen>>();
     app.GetScene().AddHook(Scene::Stage::Draw, [&app, seen](float) {
         std::set<std::string> pressable;
+        std::map<std::string, int> named;
         for (Selectable* b : app.CanvasRoot().GetComponentsInChildren<Selectable>()) {
             const Object& o = *b->Owner();
+            // same-named siblings (cells cloned from one template) are told apart by their order: "#2", "#3", ...
+            const int nth = ++named[o.Path()];
             if (!o.IsActiveInHierarchy() || !b->IsInteractable() || FadeGroup::AlphaOf(o) < 0.5f ||
                 !FadeGroup::BlocksRaycasts(o))
                 continue;
@@ -113,7 +116,7 @@ void AnnounceButtons(App& app) {
             const Vec2 middle{r.x + r.width / 2, r.y + r.height / 2};
             if (RectMask::Clips(o, middle)) continue;   // scrolled out of its view
             if (!Reaches(app.Input().Raycast(middle), o)) continue;   // something drawn above it catches the press
-            const std::string path = o.Path();
+            const std::string path = nth == 1 ? o.Path() : o.Path() + "#" + std::to_string(nth);
             pressable.insert(path);
             Seen& s = (*seen)[path];
             s.still = (s.still > 0 && Same(r, s.at)) ? s.still + 1 : 1;

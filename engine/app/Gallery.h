@@ -20,7 +20,7 @@ void AnnounceScratchSurfaces(App& app);
 // neither clipped away nor covered by something drawn above it) once it has stayed in one place for
 // BUTTON_SETTLE_FRAMES frames, again whenever it settles somewhere else, and
 // one when it can no longer be pressed, in window points:
-//   button: <object path> <x0> <y0> <x1> <y1>
+//   button: <object path>[#<n>] <x0> <y0> <x1> <y1>     (#n: the nth control of that path, from 2)
 //   button-gone: <object path>
 // so a test that drives the window with real mouse events knows where to press.
 inline constexpr int BUTTON_SETTLE_FRAMES = 8;

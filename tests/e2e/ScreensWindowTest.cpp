@@ -81,15 +81,12 @@ protected:
         fs::create_directories(dir / "data");
         for (const char* tool : {"xdotool", "import"})
             if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs xdotool and imagemagick)";
-        if (!x.Start(dir)) GTEST_SKIP() << x.Why();
+        if (!x.Start(dir)) GTEST_SKIP() << x.Problem();
         shots = fs::path(SCRATCH_BINARY_DIR) / "screens";
         fs::create_directories(shots);
     }
     void TearDown() override {
-        if (app > 0) {
-            kill(app, SIGKILL);
-            waitpid(app, nullptr, 0);
-        }
+        Kill(app);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -182,7 +179,7 @@ TEST_F(ScreensWindowTest, ProfileAndSettingsChangesMadeWithTheMouseOutliveAResta
     ASSERT_GT(app, 0);
     std::string text;
     ASSERT_TRUE(WaitForLine((dir / "app.out").string(), std::regex("button: "), text, 60, app)) << Failure();
-    window = x.FindWindow("Scratch", dir / "window.id");
+    window = x.FindWindow("Scratch");
     ASSERT_FALSE(window.empty());
 
     // A first start asks for the terms first.
@@ -217,7 +214,7 @@ TEST_F(ScreensWindowTest, ProfileAndSettingsChangesMadeWithTheMouseOutliveAResta
     // the avatar grid, its fifth avatar
     ASSERT_TRUE(Click("EditProfileScreen/BtnAvatar"));
     ASSERT_TRUE(Shot("en_us", "avatars", "AvatarPopUp/BtnClose"));
-    ASSERT_TRUE(Click("AvatarPrefab/Button", 4));
+    ASSERT_TRUE(Click("AvatarPrefab/Button(#[0-9]+)?", 4));
     ASSERT_TRUE(Click("AvatarPopUp/BtnClose"));
     ASSERT_TRUE(Click("Form/BtnSave"));
     ASSERT_TRUE(Click("ProfileScreen/BtnBack"));
