@@ -54,7 +54,7 @@ bool ReportedWindow::Launch(const std::vector<std::string>& args, const std::vec
     return !window.empty();
 }
 
-std::optional<std::pair<int, int>> ReportedWindow::Find(const std::string& path, double seconds, bool moved, std::string& text) {
+std::optional<ReportedWindow::Box> ReportedWindow::Find(const std::string& path, double seconds, bool moved, std::string& text) {
     const std::regex shown("button: (\\S*" + path + ") (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)\n");
     const std::regex gone("button-gone: \\S*" + path + "\n");
     for (const auto deadline = After(seconds); Clock::now() < deadline;) {
@@ -68,7 +68,7 @@ std::optional<std::pair<int, int>> ReportedWindow::Find(const std::string& path,
         for (auto it = text.cbegin(); std::regex_search(it, text.cend(), g, gone); it = g.suffix().first)
             goneAt = g.position(0) + (it - text.cbegin());
         if (lastAt >= 0 && lastAt > goneAt && (!moved || lastAt >= static_cast<std::ptrdiff_t>(pressedAt)))
-            return std::pair{(std::stoi(last[2]) + std::stoi(last[4])) / 2, (std::stoi(last[3]) + std::stoi(last[5])) / 2};
+            return Box{std::stoi(last[2]), std::stoi(last[3]), std::stoi(last[4]), std::stoi(last[5])};
         if (waitpid(app, nullptr, WNOHANG) == app) break;
         sched_yield();
     }
@@ -76,8 +76,13 @@ std::optional<std::pair<int, int>> ReportedWindow::Find(const std::string& path,
 }
 
 std::optional<std::pair<int, int>> ReportedWindow::Settled(const std::string& path, double seconds, bool moved) {
+    if (auto box = Bounds(path, seconds, moved)) return std::pair{(box->left + box->right) / 2, (box->top + box->bottom) / 2};
+    return std::nullopt;
+}
+
+std::optional<ReportedWindow::Box> ReportedWindow::Bounds(const std::string& path, double seconds, bool moved) {
     std::string text;
-    if (auto at = Find(path, seconds, moved, text)) return at;
+    if (auto box = Find(path, seconds, moved, text)) return box;
     Shot("failed");
     ADD_FAILURE() << "no button " << path << " settled\nstdout:\n" << text << "\nstderr:\n" << ReadFile(err);
     return std::nullopt;

@@ -29,6 +29,8 @@ protected:
     // settled and not gone since (settled again since the last press when
     // `moved`); none, with a failure, when the time is up.
     std::optional<std::pair<int, int>> Settled(const std::string& path, double seconds = 20, bool moved = false);
+    struct Box { int left = 0, top = 0, right = 0, bottom = 0; };
+    std::optional<Box> Bounds(const std::string& path, double seconds = 20, bool moved = false);   // the whole rectangle, waited for as Settled does
     bool Gone(const std::string& path, double seconds);   // the button left since the last press
     // Waits until the button at this path (a regex on its end) has settled and
     // not gone since (settled again since the last press when `moved`), and
@@ -46,7 +48,7 @@ protected:
 
     VirtualDisplay x;
     // The middle of the button, once settled as Settled says; none (no failure) when the time is up.
-    std::optional<std::pair<int, int>> Find(const std::string& path, double seconds, bool moved, std::string& text);
+    std::optional<Box> Find(const std::string& path, double seconds, bool moved, std::string& text);
     std::filesystem::path dir, shots, out, err;   // shots: <build>/<test's folder>, set by the test before Launch
     std::string exe, window;
     std::size_t pressedAt = 0;   // the report's length when the last press was made
