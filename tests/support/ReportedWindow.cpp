@@ -101,7 +101,16 @@ bool ReportedWindow::Open(const std::string& path, const std::string& shown, dou
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!Press(path, attempt == 0 ? seconds : 5)) return false;
         std::string text;
-        if (Find(shown, 2, true, text)) return true;
+        // A busy machine may take seconds to settle the new screen: once the
+        // pressed button has gone the press was taken, and only a wait is left.
+        for (const auto retry = After(3); Clock::now() < retry;) {
+            if (Find(shown, 0.25, true, text)) return true;
+            if (Gone(path, 0.05)) {
+                if (Find(shown, seconds, true, text)) return true;
+                attempt = 5;
+                break;
+            }
+        }
     }
     Shot("failed");
     ADD_FAILURE() << path << " never opened " << shown << "\nstdout:\n" << ReadFile(out) << "\nstderr:\n" << ReadFile(err);

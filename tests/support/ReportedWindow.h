@@ -40,7 +40,8 @@ protected:
     // while the screens are still moving (navigation takes none then).
     bool Tap(const std::string& path, double seconds = 20, const std::string& shot = "", bool moved = false);
     // Presses until the button at `shown` settles anew, as a player taps again
-    // when a tap lands while a screen is still closing.
+    // when a tap lands while a screen is still closing; once the pressed
+    // button has gone, waits up to `seconds` for `shown` without pressing again.
     bool Open(const std::string& path, const std::string& shown, double seconds = 20);
     bool Logged(const std::string& pattern, double seconds = 20);  // a line of the log (stderr) matching the regex
     std::string Shot(const std::string& name);   // once the output has been quiet 0.3 s: shots/<name>.png, its path
