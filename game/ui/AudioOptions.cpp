@@ -22,10 +22,8 @@ float AudioOptions::StoredPosition(const DeviceSettings& settings, const char* k
 }
 
 void AudioOptions::SetupSound(const DeviceSettings& settings, AudioMixer& mixer) {
-    LOG_INFO("SetupSound: Start");
     mixer.SetFloat(AudioMixer::MUSIC_VOLUME, Level(StoredPosition(settings, MUSIC_KEY)));
     mixer.SetFloat(AudioMixer::EFFECTS_VOLUME, Level(StoredPosition(settings, EFFECTS_KEY)));
-    LOG_INFO("setup sound pronto");
 }
 
 AudioMixer& AudioOptions::Mixer() const { return audioMixer ? *audioMixer : AudioMixer::Shared(); }

@@ -40,7 +40,7 @@ public:
     // below the mixer's lowest level (0 and anything below gives it).
     static float Level(float position, float multiplier = 40);
     static float StoredPosition(const DeviceSettings& settings, const char* key);  // clamped to 0..1; DEFAULT_POSITION when absent
-    // Start-up: the kept positions onto the mixer (logs "SetupSound: Start" and "setup sound pronto").
+    // Start-up: the kept positions onto the mixer (the start-up chain logs the step around it).
     static void SetupSound(const DeviceSettings& settings, AudioMixer& mixer);
 
     void Configure(const LayoutProps& p);
