@@ -68,10 +68,11 @@ std::string FormatNumber::Grouped(double value) {
     const double whole = std::round(value);
     char digits[400];
     std::snprintf(digits, sizeof digits, "%.0f", std::fabs(whole));
-    std::string out = whole < 0 ? "-" : "";
+    const NumberCulture& culture = NumberCulture::Device();
+    std::string out = whole < 0 ? culture.negativeSign : "";
     const std::size_t n = std::strlen(digits);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += ',';
+        if (i > 0 && (n - i) % 3 == 0) out += culture.groupSeparator;
         out += digits[i];
     }
     return out;

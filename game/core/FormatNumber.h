@@ -19,7 +19,7 @@ public:
     // The float's own shortest digits (2.5f gives "2.5", not a double's
     // seventeen digits), in the device's culture: "2.5" / "2,5".
     static std::string Shortest(float value);
-    // The whole number nearest the value (halves away from zero) with a comma
-    // between thousands, whatever the device: 1000000 gives "1,000,000".
+    // The whole number nearest the value (halves away from zero), thousands
+    // grouped the device's way: 1000000 gives "1,000,000" / "1.000.000".
     static std::string Grouped(double value);
 };

@@ -1,5 +1,7 @@
 #include "game/monetisation/ShopScreen.h"
 
+#include "game/core/FormatNumber.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/NumberText.h"
 #include "engine/scene/Object.h"
@@ -27,16 +29,6 @@ void Set(Text* t, const std::string& value) {
     if (t) t->SetText(value);
 }
 }  // namespace
-
-std::string ShopScreen::N0(long long value) {
-    const std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += NumberCulture::Device().groupSeparator;
-        out += digits[i];
-    }
-    return value < 0 ? NumberCulture::Device().negativeSign + out : out;
-}
 
 void ShopScreen::OnCreate() {
     Object& root = *Owner();
@@ -121,10 +113,10 @@ void ShopScreen::UpdateProducts() {
 void ShopScreen::UpdateCoinsValue() {
     const ProductsController* products = ProductsController::instance;
     if (!products) return;
-    Set(firstTimeDealTxt, N0(products->coinsFirstTimeDeal));
-    Set(dailyDealTxt, N0(products->coinsDailyDeal));
-    for (int i = 0; i < 7; ++i) Set(productsCoinsTxt[i], N0(products->coinsValue[i]));
-    for (int i = 0; i < 4; ++i) Set(productsGemsTxt[i], N0(products->gemsValue[i]));
+    Set(firstTimeDealTxt, FormatNumber::Grouped(products->coinsFirstTimeDeal));
+    Set(dailyDealTxt, FormatNumber::Grouped(products->coinsDailyDeal));
+    for (int i = 0; i < 7; ++i) Set(productsCoinsTxt[i], FormatNumber::Grouped(products->coinsValue[i]));
+    for (int i = 0; i < 4; ++i) Set(productsGemsTxt[i], FormatNumber::Grouped(products->gemsValue[i]));
 }
 
 void ShopScreen::UpdateCoins() { Set(coinsTxt, NumberText::Shortest(State().coins)); }

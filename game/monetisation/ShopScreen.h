@@ -48,7 +48,6 @@ public:
     Object* pending = nullptr;           // "Pending": a purchase is on its way
     Text* message = nullptr;             // "Message": the last failure
 
-    static std::string N0(long long value);   // "28,000,000": whole, with the device's thousands separator
 
     void UpdateProducts();     // amounts, then every price text
     void UpdateCoinsValue();   // amounts as whole numbers with thousands separators

@@ -87,3 +87,19 @@ TEST(FormatNumber, InDeviceWritesTheWholeValueGroupedTheDevicesWay) {
     }
     EXPECT_EQ(FormatNumber::Shortest(9.7f), "9.7");   // the float's digits, not the double's 9.6999998...
 }
+
+// Whole amounts on the wheel, the bonus, the quests and the shop read the
+// player's way: a Brazilian player saw "1,000,000" beside the shop's "1.000.000".
+TEST(FormatNumber, GroupedRoundsHalvesAwayAndGroupsTheDevicesWay) {
+    const struct {
+        double value;
+        const char* invariant;
+        const char* portuguese;
+    } rows[] = {{0, "0", "0"}, {2.5, "3", "3"}, {-2.5, "-3", "-3"}, {999.4, "999", "999"},
+                {1000000, "1,000,000", "1.000.000"}, {-40000000, "-40,000,000", "-40.000.000"}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(FormatNumber::Grouped(r.value), r.invariant) << r.value;
+        DeviceCulture pt(NumberCulture::PortugueseBrazil());
+        EXPECT_EQ(FormatNumber::Grouped(r.value), r.portuguese) << r.value;
+    }
+}
