@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", play.seed, "seed the cards (0: a fresh seed each run)")->capture_default_str();
     cli.add_option("--screen", play.screen, "open this screen once the game is up (an unknown name lists them)");
     std::string studioUrl;
-    cli.add_option("--studio", studioUrl, "the studio's web server for the terms and privacy pages, http(s)://host[:port] (default: the --cloud server, else " + std::string(Terms::DEFAULT_STUDIO) + ")");
+    cli.add_option("--studio", studioUrl, "the studio's web server for the trusted time and the terms and privacy pages, http(s)://host[:port] (default: the --cloud server, else the time is answered in-process and the pages come from " + std::string(Terms::DEFAULT_STUDIO) + ")");
     std::string cloudUrl;
     bool noAccount = false;
     cli.add_option("--cloud", cloudUrl, "a scratch-cloud to keep the account on, http://host:port (default: the embedded cloud in the data folder)");
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     DeviceSettings::Shared().Open(o.dataDir);
     o.showGame = [&](App& app) {
         if (noAccount) return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir);
-        return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl}, o.assetsDir);
+        return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl, studioUrl}, o.assetsDir);
     };
     return RunScratch(o);
 }

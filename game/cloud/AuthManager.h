@@ -131,9 +131,10 @@ private:
     void UpdateLanguage();
     void UpdateSession();
     void UpdateLastSpin();
-    void UpdateQuests();     // OnUpdateQuests: "daily-quests/<i>" for each quest whose paid flag changed since read or written
+    void UpdateQuests();     // OnUpdateQuests: "daily-quests/<i>" and "daily-counters/<name>" for each paid flag or counter changed since read or written
 
     std::array<bool, 5> questsStored = {};   // the paid flags as the record holds them (read at load, then as written)
+    std::array<double, 5> countersStored = {};   // the day's counters likewise, in the order of DailyCounters
 
     // Where the writers write: "user-public/" + id + "/" + key, ...; none without a user.
     std::optional<Reference> Public(const std::string& key) const;

@@ -9,6 +9,30 @@
 
 using namespace PlayerRecord;
 
+namespace {
+// The day's counters the quests follow, as "daily-counters/<name>" of the
+// private record: whole counts as 32-bit integers, the coins as a number.
+struct DailyCounter {
+    const char* key;
+    int DAO::*count;     // null for the coins
+};
+constexpr std::array<DailyCounter, 5> DAILY_COUNTERS = {{{"daily-counters/big-wins", &DAO::dailyBigWins},
+                                                         {"daily-counters/cards-played", &DAO::dailyCardsPlayed},
+                                                         {"daily-counters/coins-won", nullptr},
+                                                         {"daily-counters/spins", &DAO::dailySpins},
+                                                         {"daily-counters/wins", &DAO::dailyWins}}};
+double CounterValue(const DAO& dao, const DailyCounter& c) { return c.count ? dao.*c.count : dao.dailyCoinsWon; }
+void WriteCounterValue(Reference r, const DAO& dao, const DailyCounter& c) {
+    if (c.count) r.SetValueAsync(std::int32_t(dao.*c.count));
+    else r.SetValueAsync(dao.dailyCoinsWon);
+}
+std::array<double, 5> DailyCounters(const DAO& dao) {
+    std::array<double, 5> values{};
+    for (std::size_t i = 0; i < DAILY_COUNTERS.size(); ++i) values[i] = CounterValue(dao, DAILY_COUNTERS[i]);
+    return values;
+}
+}  // namespace
+
 std::optional<Reference> AuthManager::Public(const std::string& key) const {
     if (!user || !database) {
         LOG_WARN("sync: no signed-in user; public \"{}\" not written", key);
@@ -60,8 +84,9 @@ void AuthManager::UpdateServerSetup() {
     syncSubs.Add(hub.OnLanguageSelected, this, &AuthManager::UpdateLanguage);
     syncSubs.Add(hub.OnUpdateSessions, this, &AuthManager::UpdateSession);
     syncSubs.Add(hub.OnFreeSpin, this, &AuthManager::UpdateLastSpin);
-    // Quest progress changes with every card; only a quest that pays (or a new day) is written.
+    // Quest progress changes with every card; only what changed is written.
     questsStored = State().dailyQuestsPaid;
+    countersStored = DailyCounters(State());
     syncSubs.Add(hub.OnUpdateQuests, this, &AuthManager::UpdateQuests);
 }
 
@@ -162,6 +187,12 @@ void AuthManager::UpdateQuests() {
         if (auto r = Private("daily-quests/" + std::to_string(i))) r->SetValueAsync(bool(dao.dailyQuestsPaid[i]));
         questsStored[i] = dao.dailyQuestsPaid[i];
     }
+    const std::array<double, 5> counters = DailyCounters(dao);
+    for (std::size_t i = 0; i < counters.size(); ++i) {
+        if (counters[i] == countersStored[i]) continue;
+        if (auto r = Private(DAILY_COUNTERS[i].key)) WriteCounterValue(*r, dao, DAILY_COUNTERS[i]);
+        countersStored[i] = counters[i];
+    }
 }
 
 void AuthManager::CallAllUpdates(float time) {
@@ -188,6 +219,9 @@ void AuthManager::UpdateallData() {
     WriteCounter(*database, user->userId, dao, Counter::VideosWatched);
     for (std::size_t i = 0; i < dao.cards.size(); ++i)
         priv("card-unlocked/" + std::to_string(i)).SetValueAsync(dao.cards[i].unlocked);
+    for (const DailyCounter& c : DAILY_COUNTERS) WriteCounterValue(priv(c.key), dao, c);
+    for (std::size_t i = 0; i < dao.dailyQuestsPaid.size(); ++i)
+        priv("daily-quests/" + std::to_string(i)).SetValueAsync(bool(dao.dailyQuestsPaid[i]));
     for (std::size_t d = 0; d < dao.daysComplete.size(); ++d)
         priv("daily-streak/" + std::to_string(d)).SetValueAsync(bool(dao.daysComplete[d]));
     priv("exp-multiplier").SetValueAsync(dao.expMultiplier);

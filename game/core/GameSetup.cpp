@@ -155,6 +155,8 @@ struct Record {
     bool acceptedTerms = false;
     std::array<bool, 7> daysComplete{};
     std::array<bool, 5> dailyQuestsPaid{};
+    int dailyCardsPlayed = 0, dailyWins = 0, dailyBigWins = 0, dailySpins = 0;
+    double dailyCoinsWon = 0;
     Date firstLogin;
     std::optional<Date> lastLogin;  // "" keeps the current one
     Date lastPrizeClaimed;
@@ -231,6 +233,13 @@ std::optional<LoadError> GameSetup::SetupUser(const DataSnapshot* publicDoc, con
     for (int q = 0; q < 5; ++q)
         if (!priv.FlagOr("daily-quests/" + std::to_string(q), false, r.dailyQuestsPaid[std::size_t(q)]))
             return RecordFailed(*priv.Error());
+    // the day's counters the quests follow, so a relaunch the same day goes on counting
+    if (!priv.Int("daily-counters/cards-played", 0, COUNT, r.dailyCardsPlayed) ||
+        !priv.Int("daily-counters/wins", 0, COUNT, r.dailyWins) ||
+        !priv.Int("daily-counters/big-wins", 0, COUNT, r.dailyBigWins) ||
+        !priv.Double("daily-counters/coins-won", 0, MAX_BALANCE, r.dailyCoinsWon) ||
+        !priv.Int("daily-counters/spins", 0, COUNT, r.dailySpins))
+        return RecordFailed(*priv.Error());
     // 6-8. dates; "" is never
     std::optional<LoadError> dateError;
     std::optional<Date> first, prize;
@@ -265,6 +274,11 @@ std::optional<LoadError> GameSetup::SetupUser(const DataSnapshot* publicDoc, con
     dao.acceptedTerms = r.acceptedTerms;
     dao.daysComplete = r.daysComplete;
     dao.dailyQuestsPaid = r.dailyQuestsPaid;
+    dao.dailyCardsPlayed = r.dailyCardsPlayed;
+    dao.dailyWins = r.dailyWins;
+    dao.dailyBigWins = r.dailyBigWins;
+    dao.dailyCoinsWon = r.dailyCoinsWon;
+    dao.dailySpins = r.dailySpins;
     dao.firstLogin = r.firstLogin;
     if (r.lastLogin) dao.lastLogin = *r.lastLogin;
     dao.lastPrizeClaimed = r.lastPrizeClaimed;

@@ -5,9 +5,10 @@
 // bar counts up and the sync writes the balance) and shows its checkmark.
 // What has paid today is kept in the player state (dailyQuestsPaid) and in
 // the player record ("daily-quests/0".."4"), so neither a screen built again
-// nor a second launch the same day pays twice; ResetDay clears it with the
-// counters on the first login of a new trusted day. The counters themselves
-// are not stored: a new launch counts the day's progress from 0.
+// nor a second launch the same day pays twice; the counters are kept beside
+// it ("daily-counters/..."), so a relaunch the same day goes on from where
+// the player stopped. ResetDay clears both on the first login of a new
+// trusted day.
 //
 // The counters grow during play: cards when scratching starts, wins, big
 // wins (a winning card whose prize icon earns a celebration) and coins won

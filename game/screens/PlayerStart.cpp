@@ -72,9 +72,10 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
 
     Object* account = scene.CreateObject("Account");
     account->AddComponent<GameSetup>();
-    // The trusted time is fetched beside the chain, from the same host as the cloud.
+    // The trusted time is fetched beside the chain, from the studio's site: by default the cloud's host.
     std::string siteProblem;
-    std::shared_ptr<StudioSite> site = StudioSite::Open(options.cloudUrl, assetsDir + "/web", &siteProblem);
+    const std::string& studio = options.studioUrl.empty() ? options.cloudUrl : options.studioUrl;
+    std::shared_ptr<StudioSite> site = StudioSite::Open(studio, assetsDir + "/web", &siteProblem);
     if (!site) LOG_WARN("start: the studio's site cannot be reached: {}", siteProblem);
     if (!TimeController::instance) account->AddComponent<TimeController>(site);
     auto* manager = account->AddComponent<AuthManager>();

@@ -17,6 +17,7 @@ struct Options {
     StandaloneGame::Options play;  // the game and tier selected at first (the lobby and tier screen change them)
     std::string dataDir;           // the user's data folder: embedded cloud, session, sign-in
     std::string cloudUrl;          // "" for the embedded cloud, else a scratch-cloud's http://host:port
+    std::string studioUrl;         // the studio's site the trusted time comes from; "" for the cloud's (in-process with the embedded one)
 };
 // Opens the cloud and puts the start-up chain under `canvas`; it starts on
 // the next frame, and the home screen shows once the chain gets there.

@@ -24,7 +24,7 @@ struct Launch {
     Object* canvas = nullptr;
     bool started = false;
 
-    explicit Launch(const std::string& dataDir, const std::string& cloudUrl = "") {
+    explicit Launch(const std::string& dataDir, const std::string& cloudUrl = "", const std::string& studioUrl = "") {
         Anonymous::Reset();
         GoogleSignIn::Reset();
         canvas = scene->CreateObject("Canvas");
@@ -32,6 +32,7 @@ struct Launch {
         PlayerStart::Options options;
         options.dataDir = dataDir;
         options.cloudUrl = cloudUrl;
+        options.studioUrl = studioUrl;
         options.play.seed = 11;
         started = PlayerStart::Begin(*canvas, options, std::string(SCRATCH_SOURCE_DIR) + "/assets");
     }

@@ -162,8 +162,11 @@ TEST_F(Sync, EachWriterWritesItsKeysWithTheirKinds) {
         {"sessions", [&] { hub.CallUpdateSessions(); }, {"private/analytics/sessions:int32"}},
         {"free spin", [&] { dao.lastSpin = *Date::FromParts(2024, 3, 2, 10, 15, 0); hub.CallFreeSpin(); }, {"private/last-spin-date:text"}},
         {"quest paid", [&] { dao.dailyQuestsPaid[2] = true; hub.CallUpdateQuests(); }, {"private/daily-quests/2:bool"}},
-        {"quest progress only", [&] { dao.dailyCardsPlayed = 4; hub.CallUpdateQuests(); }, {}},
-        {"a new day", [&] { dao.dailyQuestsPaid = {}; hub.CallUpdateQuests(); }, {"private/daily-quests/2:bool"}},
+        {"quest progress", [&] { dao.dailyCardsPlayed = 4; dao.dailyCoinsWon = 2500.5; hub.CallUpdateQuests(); },
+         {"private/daily-counters/cards-played:int32", "private/daily-counters/coins-won:float64"}},
+        {"nothing changed", [&] { hub.CallUpdateQuests(); }, {}},
+        {"a new day", [&] { dao.dailyQuestsPaid = {}; dao.dailyCardsPlayed = 0; dao.dailyCoinsWon = 0; hub.CallUpdateQuests(); },
+         {"private/daily-quests/2:bool", "private/daily-counters/cards-played:int32", "private/daily-counters/coins-won:float64"}},
     };
     for (const Case& c : cases) {
         c.raise();
@@ -259,6 +262,11 @@ TEST_F(Sync, TheFullWriteSetsEveryKeyExceptTheCodeInItsOrder) {
         "private/analytics/iap-spend:float32", "private/analytics/iap-total:int32", "private/analytics/last-iap:text",
         "private/analytics/sessions:int32", "private/analytics/videos-watched:int32"};
     for (const std::string& w : Numbered("private/card-unlocked/", 10, "bool")) expected.push_back(w);
+    for (const char* w : {"private/daily-counters/big-wins:int32", "private/daily-counters/cards-played:int32",
+                          "private/daily-counters/coins-won:float64", "private/daily-counters/spins:int32",
+                          "private/daily-counters/wins:int32"})
+        expected.push_back(w);
+    for (const std::string& w : Numbered("private/daily-quests/", 5, "bool")) expected.push_back(w);
     for (const std::string& w : Numbered("private/daily-streak/", 7, "bool")) expected.push_back(w);
     for (const char* w : {"private/exp-multiplier:float32", "private/experience:float64", "private/first-time-login:text",
                           "private/gender:text", "private/language:text", "private/last-prize-claimed:text",

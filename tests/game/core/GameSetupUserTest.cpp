@@ -78,6 +78,11 @@ TEST_F(RecordLoader, ReturningPlayerFillsThePlayerState) {
     EXPECT_EQ(dao.playerCountryId, 31);
     EXPECT_EQ(dao.language, "pt_br");
     EXPECT_EQ(dao.sessions, 57);
+    EXPECT_EQ(dao.dailyCardsPlayed, 12);
+    EXPECT_EQ(dao.dailyWins, 3);
+    EXPECT_EQ(dao.dailyBigWins, 1);
+    EXPECT_EQ(dao.dailyCoinsWon, 87500.5);
+    EXPECT_EQ(dao.dailySpins, 1);
     // The level rules: 12 x (200 + 40 x 13).
     EXPECT_EQ(dao.maxxp, 8640);
     // "daily-streak" holds only "0" and "1": the rest read as false.
@@ -181,6 +186,8 @@ TEST_F(RecordLoader, AValueOutOfItsRangeIsAnErrorNamingTheKey) {
         {"user-public", "/level", MAX_LEVEL, nullptr},
         {"user-private", "/experience", -1e18, "must be from 0"},
         {"user-private", "/analytics/sessions", -1, "must be from 0"},
+        {"user-private", "/daily-counters/wins", -1, "must be from 0"},
+        {"user-private", "/daily-counters/coins-won", -0.5, "must be from 0"},
         {"user-public", "/avatar-image", "../../..", "is not a name"},
         {"user-public", "/avatar-image", "", "is not a name"},
         {"user-public", "/avatar-border", "Border_gold3/x", "is not a name"},
@@ -264,6 +271,8 @@ TEST_F(RecordLoader, AMissingOrUnparsableKeyIsAnErrorNamingItAndChangesNothing) 
         {"user-private", "/analytics/sessions", nullptr, "is missing"},
         {"user-private", "/daily-streak/3", "maybe", "is not a flag"},
         {"user-private", "/daily-quests/0", "1", "is not a flag"},
+        {"user-private", "/daily-counters/cards-played", nullptr, "is missing"},   // a record from before they were kept
+        {"user-private", "/daily-counters/coins-won", "lots", "is not a number"},
         {"config", "/exp-multiplier", nullptr, "is missing"},
     };
     const json original = record;

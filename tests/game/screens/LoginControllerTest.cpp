@@ -239,6 +239,20 @@ TEST_F(Chain, ARecordMissingKeysIsCompletedFromTheTemplateAndLoads) {
     EXPECT_EQ(db->At("user-public/u-1/stats/wins"), newUser["user-public"]["stats"]["wins"]);
 }
 
+TEST_F(Chain, ARecordFromBeforeTheDaysCountersWereKeptLoadsWithTheTemplatesZeros) {
+    Returning(true);
+    json priv = newUser["user-private"];
+    priv["termsaccepted"] = true;
+    priv.erase("daily-counters");
+    priv["daily-quests"] = {{"0", true}};
+    db->Put("user-private/u-1", priv);
+    Run(1);
+    EXPECT_EQ(homes, 1);
+    EXPECT_EQ(game.State().dailyCardsPlayed, 0);
+    EXPECT_TRUE(game.State().dailyQuestsPaid[0]) << "what the record held is kept";
+    EXPECT_EQ(db->At("user-private/u-1/daily-counters"), newUser["user-private"]["daily-counters"]) << "written back";
+}
+
 TEST_F(Chain, ARecordThatCannotLoadIsToldWithItsReasonNeverHangsSilently) {
     Returning(true);
     db->Put("user-public/u-1/level", "not a level");
