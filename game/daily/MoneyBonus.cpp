@@ -35,6 +35,10 @@ std::string MoneyBonus::TimeText(float t) {
 void MoneyBonus::Configure(const LayoutProps& p) {
     parts = p.String("parts", parts);
     if (!parts.empty() && parts.back() != '/') p.Fail("parts", "must end in \"/\"");
+    firstWait = p.Number("firstWait", firstWait);
+    if (!(firstWait >= 0 && firstWait <= 86400)) p.Fail("firstWait", "must be seconds from 0 to 86400");
+    coolDownTime = p.Int("coolDownTime", coolDownTime);
+    if (coolDownTime < 0 || coolDownTime > 86400) p.Fail("coolDownTime", "must be seconds from 0 to 86400");
 }
 
 void MoneyBonus::OnCreate() {
@@ -56,7 +60,7 @@ void MoneyBonus::OnCreate() {
             if (!onCooldown && timerTxt) timerTxt->SetText(Localized("Avaliable!"));
         });
     onCooldown = true;
-    timeRemaining = FIRST_WAIT;
+    timeRemaining = firstWait;
     DisplayTime(std::nextafter(static_cast<float>(timeRemaining), 0.0f));   // as the first frame will show it: 05:00
 }
 

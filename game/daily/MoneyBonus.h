@@ -7,7 +7,8 @@
 //
 // Its parts, under the child path `parts` of its object ("" for the object
 // itself): "Value" (the amount), "Timer" (the countdown), and the collect
-// button on that object. Keeping the component on an object that stays
+// button on that object. Both waits are the layout's to set ("firstWait",
+// "coolDownTime"), 300 and 900 seconds unless it says otherwise. Keeping the component on an object that stays
 // shown lets the countdown run while its button sits in a closed menu.
 #include <string>
 
@@ -26,6 +27,7 @@ public:
     Fresh<Text*> timerTxt{nullptr};
     Fresh<bool> onCooldown{true};
     std::string parts;                      // child path prefix of the parts, "" or ending in "/"
+    float firstWait = FIRST_WAIT;           // seconds locked after start-up
     int coolDownTime = 900;                 // seconds locked after a collection
     Fresh<float> timeRemaining{FIRST_WAIT};
     Fresh<Button*> btn{nullptr};
@@ -37,7 +39,7 @@ public:
     void DisplayTime(float timeToDisplay);
     void AddCoins();                        // the collect button
 
-    void Configure(const LayoutProps& p);   // "parts"
+    void Configure(const LayoutProps& p);   // "parts", "firstWait", "coolDownTime"
     void OnCreate() override;               // locked, counting down from 5 minutes
     void OnStart() override;                // CalcBonus
     void OnFrame(float dt) override;        // the countdown

@@ -208,6 +208,7 @@ void RouletteScreen::WinAnimation() {
     if (prizeType == PRIZE_COINS) GameFunctions::AddCoins(prizeValue);
     else if (prizeType == PRIZE_GEMS) GameFunctions::AddGems(prizeValue);
     else GameFunctions::AddExp(prizeValue);
+    LOG_INFO("wheel: won {} {}", prizeValue, kind);
     Invoke(0.5, [this] {
         spinning = false;
         EnableButtons();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/scene/LayoutProps.h"
 #include "engine/time/Random.h"
 #include "engine/tween/Tween.h"
 #include "engine/widgets/Button.h"
@@ -291,6 +292,15 @@ TEST(MoneyBonus, OpensAfterFiveMinutesAndAgainFifteenAfterEachCollection) {
     EXPECT_FALSE(Interactable(d, "Menu/Panel/Bonus"));
     d.Press("Menu/Panel/Bonus");
     EXPECT_EQ(coinEvents, 1);
+}
+
+TEST(MoneyBonus, TheLayoutMaySetBothWaitsUpToADay) {
+    MoneyBonus bonus;
+    bonus.Configure(LayoutProps(nlohmann::json{{"firstWait", 2.5}, {"coolDownTime", 60}}, "MoneyBonus"));
+    EXPECT_EQ(bonus.firstWait, 2.5f);
+    EXPECT_EQ(bonus.coolDownTime, 60);
+    for (const nlohmann::json& bad : {nlohmann::json{{"firstWait", -1}}, nlohmann::json{{"coolDownTime", 86401}}})
+        EXPECT_THROW(bonus.Configure(LayoutProps(bad, "MoneyBonus")), LayoutError) << bad.dump();
 }
 
 TEST(MoneyBonus, TheAmountGrowsWithTheLevelUpToItsCap) {
