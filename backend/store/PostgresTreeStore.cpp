@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -25,6 +26,12 @@ constexpr std::size_t MAX_BATCH = 256;
 constexpr std::size_t WRITERS = 8;
 constexpr std::size_t MAX_IDLE_READERS = 32;
 constexpr int MAX_CONFLICT_RETRIES = 8;
+// A write of this many leaves or more replaces its node's whole key range:
+// one range delete and a plain insert. Overwriting row by row in place
+// (below) suits small writes, but a large subtree's upsert costs about
+// twice the plain insert, and its delete one range per new leaf; a
+// 100,000-leaf overwrite took 1.0 s that way, about half as long this way.
+constexpr std::size_t REPLACE_LEAVES = 1000;
 // Results the server may hold back before we read them; keeps a pipelined
 // batch far below the socket buffers, so neither side blocks on the other.
 constexpr int MAX_OUTSTANDING = 256;
@@ -62,9 +69,9 @@ std::string BinaryArray(unsigned elementOid, std::size_t count, Each&& element) 
         PutInt32(out, 1);  // lower bound
     }
     for (std::size_t i = 0; i < count; ++i) {
-        std::string item = element(i);
+        const auto item = element(i);  // a view where the element is stored already: no copy per element
         PutInt32(out, static_cast<std::uint32_t>(item.size()));
-        out += item;
+        out.append(item.data(), item.size());
     }
     return out;
 }
@@ -318,6 +325,10 @@ std::unique_ptr<PostgresTreeStore::Connection> PostgresTreeStore::Connect(bool w
                               "SELECT 1 FROM tree_leaves t, unnest($1, $2) AS r(low, high)"
                               " WHERE t.path >= r.low AND t.path < r.high LIMIT 1",
                               {OID_BYTEA_ARRAY, OID_BYTEA_ARRAY}) ||
+            // For leaves whose range was emptied first: none can conflict.
+            !PrepareStatement(conn, "insert_leaves",
+                              "INSERT INTO tree_leaves (path, kind, value) SELECT * FROM unnest($1, $2, $3)",
+                              {OID_BYTEA_ARRAY, OID_INT2_ARRAY, OID_BYTEA_ARRAY}) ||
             !PrepareStatement(conn, "write_leaves",
                               "INSERT INTO tree_leaves (path, kind, value) SELECT * FROM unnest($1, $2, $3)"
                               " ON CONFLICT (path) DO UPDATE SET kind = excluded.kind, value = excluded.value",
@@ -412,14 +423,15 @@ bool Disjoint(const std::vector<const rows::Prepared*>& writes) {
     return true;
 }
 
-// Inserts the leaves, overwriting those that exist.
-void SendLeaves(Pipeline& pipeline, const std::vector<const rows::Row*>& leaves) {
+// Inserts the leaves: overwriting those that exist, or, with emptied set
+// (every leaf's key already deleted in this transaction), as new rows.
+void SendLeaves(Pipeline& pipeline, const std::vector<const rows::Row*>& leaves, bool emptied = false) {
     if (leaves.empty()) return;
     Params insert;
-    insert.Add(BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return leaves[i]->path; }));
+    insert.Add(BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return std::string_view(leaves[i]->path); }));
     insert.Add(BinaryArray(OID_INT2, leaves.size(), [&](std::size_t i) { return Int2(static_cast<int>(leaves[i]->kind)); }));
-    insert.Add(BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return leaves[i]->value; }));
-    pipeline.SendPrepared("write_leaves", insert);
+    insert.Add(BinaryArray(OID_BYTEA, leaves.size(), [&](std::size_t i) { return std::string_view(leaves[i]->value); }));
+    pipeline.SendPrepared(emptied ? "insert_leaves" : "write_leaves", insert);
 }
 
 // The smallest key above `path`: no stored key holds a NUL (keys refuse
@@ -433,8 +445,17 @@ std::string Next(const std::string& path) { return path + '\0'; }
 // no dead row for vacuum), and no row is ever compared with every new leaf.
 // Leaves in any order would still reach every stale row; sorted, the ranges
 // also leave every kept row alone. Not for the root: delete_all empties it.
+// A write of REPLACE_LEAVES or more instead deletes its whole node, and
+// its leaves are inserted as new rows (Replaces).
+bool Replaces(const rows::Prepared& write) { return write.rows.size() >= REPLACE_LEAVES; }
+
 void DeletedRanges(const rows::Prepared& write, std::vector<std::pair<std::string, std::string>>& ranges) {
     for (const std::string& ancestor : write.ancestors) ranges.emplace_back(ancestor, Next(ancestor));
+    if (Replaces(write)) {
+        ranges.emplace_back(write.path, Next(write.path));
+        ranges.emplace_back(rows::RangeLow(write.path), rows::RangeHigh(write.path));
+        return;
+    }
     const bool ownLeaf = write.rows.size() == 1 && write.rows.front().path == write.path;
     if (!ownLeaf) ranges.emplace_back(write.path, Next(write.path));
     std::vector<const std::string*> leaves;
@@ -456,18 +477,19 @@ void DeletedRanges(const rows::Prepared& write, std::vector<std::pair<std::strin
 // since then no write's ranges hold another's new leaves.
 void SendWrites(Pipeline& pipeline, const std::vector<const rows::Prepared*>& writes) {
     std::vector<std::pair<std::string, std::string>> ranges;
-    std::vector<const rows::Row*> leaves;
+    std::vector<const rows::Row*> leaves, fresh;  // fresh: leaves of writes that replace their node
     for (const rows::Prepared* write : writes) {
         DeletedRanges(*write, ranges);
-        for (const rows::Row& row : write->rows) leaves.push_back(&row);
+        for (const rows::Row& row : write->rows) (Replaces(*write) ? fresh : leaves).push_back(&row);
     }
     std::sort(ranges.begin(), ranges.end());  // writes under one parent share its ranges
     ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
     Params remove;
-    remove.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return ranges[i].first; }));
-    remove.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return ranges[i].second; }));
+    remove.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return std::string_view(ranges[i].first); }));
+    remove.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return std::string_view(ranges[i].second); }));
     pipeline.SendPrepared("delete_ranges", remove);
     SendLeaves(pipeline, leaves);
+    SendLeaves(pipeline, fresh, true);
 }
 
 // A batch's deletes and inserts: a few statements for writes to separate
@@ -483,7 +505,7 @@ void SendBatch(Pipeline& pipeline, const std::vector<const rows::Prepared*>& wri
         pipeline.SendPrepared("delete_all", none);
         std::vector<const rows::Row*> leaves;
         for (const rows::Row& row : write->rows) leaves.push_back(&row);
-        SendLeaves(pipeline, leaves);
+        SendLeaves(pipeline, leaves, true);
     }
 }
 
@@ -496,8 +518,8 @@ void SendHoldsAny(Pipeline& pipeline, const std::vector<const rows::Prepared*>& 
         ranges.emplace_back(rows::RangeLow(write->path), rows::RangeHigh(write->path));
     }
     Params check;
-    check.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return ranges[i].first; }));
-    check.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return ranges[i].second; }));
+    check.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return std::string_view(ranges[i].first); }));
+    check.Add(BinaryArray(OID_BYTEA, ranges.size(), [&](std::size_t i) { return std::string_view(ranges[i].second); }));
     pipeline.SendPrepared("holds_any", check, &taken);
 }
 

@@ -205,6 +205,19 @@ TEST_P(TreeStoreTest, LargeSubtreeOverwriteReadsBackExactly) {
     ExpectSameJson("sibling before", Read("big-x"));
     ExpectSameJson("sibling after", Read("big0"));
     ExpectSameJson(1, Read("other/leaf"));
+
+    // Over a leaf above it, then in one request with a write inside it.
+    Set("deep", "leaf above");
+    Set("deep/big", subtree(0));
+    ExpectSameJson({{"big", subtree(0)}}, Read("deep"));
+    ASSERT_TRUE(store->Apply({Write{"deep/big", subtree(1)}, Write{"deep/big/g1/5", Value{"inside"}}}));
+    json inside = subtree(1);
+    inside["g1"]["5"] = "inside";
+    ExpectSameJson(inside, Read("deep/big"));
+    // And over a leaf at its own node.
+    Set("deep/big", "leaf");
+    Set("deep/big", subtree(2));
+    ExpectSameJson(subtree(2), Read("deep/big"));
 }
 
 TEST_P(TreeStoreTest, SiblingsSharingAPrefixAreNotChildren) {
