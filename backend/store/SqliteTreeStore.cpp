@@ -34,8 +34,14 @@ constexpr int CATCH_UP_FRAMES = 64;
 // the commit just waits longer): a writer faster than the copying cannot
 // keep the WAL from restarting.
 constexpr int MAX_PASSES = 8;
-// The WAL file is cut back to this once restarted.
-constexpr const char* WAL_SIZE_LIMIT = "PRAGMA journal_size_limit=16777216";
+// The WAL file is cut back to this once restarted: above the RESTART_FRAMES
+// (about 34 MB of 4 KB pages) it reaches in a cycle and what lands while the
+// checkpoint catches up, so after the first cycle every commit rewrites
+// blocks the file already has. Appending instead makes each flush carry the
+// file's new size and blocks too (a filesystem journal commit): on this
+// project's virtual disk a 4 KB write and fdatasync took p50 0.39 / p99 1.0 ms
+// appending and 0.16 / 0.34 ms rewriting (bench_DiskSyncBench).
+constexpr const char* WAL_SIZE_LIMIT = "PRAGMA journal_size_limit=50331648";  // 48 MB
 
 // Every path is bound as a parameter; no SQL text is ever built from input.
 constexpr const char* SCHEMA =

@@ -126,13 +126,13 @@ TEST(SqliteTreeStoreTest, TheWalStaysBoundedUnderAStreamOfWritesAndReads) {
     // How far the WAL gets during the storm depends on how the checkpoint
     // thread is scheduled (a sanitized build on a busy machine lags), so the
     // bound that must hold is that it restarts: writing on, the file comes
-    // back to its 16 MB size limit instead of keeping all 150 MB.
+    // back to its 48 MB size limit instead of keeping all 150 MB.
     const std::string small(1024, 's');
     int more = 0;
     EXPECT_TRUE(WaitUntil([&] {
         EXPECT_TRUE(store.SetValue("players/9/k" + std::to_string(more++ % 50), backend::Value(small)));
         std::error_code error;
-        return std::filesystem::file_size(wal, error) <= (std::uintmax_t{17} << 20) && !error;
+        return std::filesystem::file_size(wal, error) <= (std::uintmax_t{49} << 20) && !error;
     }, 60)) << "the WAL never restarted; it peaked at " << largest.load() << " bytes";
     RecordProperty("wal_peak_bytes", std::to_string(largest.load()));
     EXPECT_EQ(json(value + std::to_string(WRITES - 1)), *store.Read("players/3/k" + std::to_string((WRITES - 1) % 50)));
