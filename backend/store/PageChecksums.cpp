@@ -66,7 +66,7 @@ struct File {
     sqlite3_file base;  // first, so SQLite's pointer is ours
     sqlite3_file* real = nullptr;
     const char* name = "";  // SQLite keeps the name alive while the file is open
-    bool database = false;  // the main database file; journals, WALs and temporary files pass through
+    bool database = false;  // a named database file; journals, WALs and temporary files pass through
     Layout layout;
     std::vector<unsigned char> page;  // the page being written, with its checksum
 };
@@ -161,7 +161,9 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
     f.base.pMethods = nullptr;
     f.real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(File));
     f.name = name != nullptr ? name : "";
-    f.database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    // A temporary database (VACUUM's copy) may spill pages before its
+    // header is written, so its layout is not known in time: it passes.
+    f.database = (flags & SQLITE_OPEN_MAIN_DB) != 0 && (flags & SQLITE_OPEN_DELETEONCLOSE) == 0;
     const int rc = System(vfs)->xOpen(System(vfs), name, f.real, flags, outFlags);
     if (rc != SQLITE_OK || f.real->pMethods == nullptr) {
         // SQLite calls no Close for a file that did not open.

@@ -184,7 +184,10 @@ TEST(SqliteTreeStoreTest, AFileWithoutChecksumsGetsThemAsItOpens) {
     db.Execute("PRAGMA journal_mode=WAL;"
                "CREATE TABLE tree_leaves (path TEXT PRIMARY KEY, kind INTEGER NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;"
                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1499)"
-               " INSERT INTO tree_leaves SELECT 'user-private/u/key' || i, 0, 'value of key ' || i FROM n;");
+               " INSERT INTO tree_leaves SELECT 'user-private/u/key' || i, 0, 'value of key ' || i FROM n;"
+               // 20 MB more, past SQLite's page cache, so the rewrite spills pages
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999)"
+               " INSERT INTO tree_leaves SELECT 'filler/k' || i, 0, hex(zeroblob(500)) FROM n;");
     const std::string file = db.Url().substr(std::string("sqlite:").size());
     {
         auto store = backend::OpenTreeStore(db.Url());
@@ -199,6 +202,9 @@ TEST(SqliteTreeStoreTest, AFileWithoutChecksumsGetsThemAsItOpens) {
         json expected = Record();
         expected["key7"] = "seven";
         EXPECT_EQ(expected, *(*store)->Read("user-private/u"));
+        StoreResult<json> filler = (*store)->Read("filler");
+        ASSERT_TRUE(filler);
+        EXPECT_EQ(20000u, filler->size());
     }
     ASSERT_GT(Alter(file, "value of key 1234", "value of kez 1234"), 0);
     EXPECT_EQ(Error::Storage, backend::OpenTreeStore(db.Url()).Error());
