@@ -1,5 +1,7 @@
 #include "backend/store/SqliteTreeStore.h"
 
+#include "backend/store/PageChecksums.h"
+
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -76,7 +79,7 @@ struct SqliteTreeStore::Connection {
 
     bool Open(const std::string& file, bool create) {
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-        if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &db, flags, page_checksums::VfsName()) != SQLITE_OK) {
             spdlog::error("store: cannot open SQLite database: {}", db != nullptr ? sqlite3_errmsg(db) : "out of memory");
             return false;
         }
@@ -150,15 +153,41 @@ namespace {
 bool Undamaged(SqliteTreeStore::Connection& connection, const std::string& file) {
     sqlite3_stmt* check = connection.Prepare("PRAGMA quick_check(1)");
     if (check == nullptr) return false;
-    const bool ok = sqlite3_step(check) == SQLITE_ROW && Column(check, 0) == "ok";
+    const int rc = sqlite3_step(check);
+    const bool ok = rc == SQLITE_ROW && Column(check, 0) == "ok";
     if (!ok) {
-        std::string problem = sqlite3_column_text(check, 0) != nullptr ? Column(check, 0) : sqlite3_errmsg(connection.db);
+        std::string problem = rc == SQLITE_ROW           ? Column(check, 0)
+                              : rc == SQLITE_IOERR_DATA ? std::string("a page fails its checksum")
+                                                        : std::string(sqlite3_errmsg(connection.db));
         std::replace(problem.begin(), problem.end(), '\n', ' ');
         spdlog::error("store: the SQLite database {} is damaged ({}); refusing to serve it: restore it from a backup",
                       file, problem);
     }
     sqlite3_reset(check);
     return ok;
+}
+
+// A file made before pages carried checksums is rewritten once with them
+// (VACUUM: the whole file, about a second per GB, and as much free disk
+// again), so damage is found in every file this store serves rather than
+// only in new ones. The check of the structure runs first: a damaged file
+// is refused, never rewritten into a sound-looking one. If the rewrite
+// fails (a full disk) the file is served as before and the next open tries
+// again.
+void AddPageChecksums(SqliteTreeStore::Connection& writer, const std::string& file) {
+    // Every page into the file itself, so its header tells what it holds.
+    writer.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (page_checksums::Checked(writer.db)) return;
+    spdlog::info("store: adding page checksums to the SQLite database {} (rewrites it once)", file);
+    const auto start = std::chrono::steady_clock::now();
+    int reserve = page_checksums::PAGE_CHECKSUM_BYTES;
+    sqlite3_file_control(writer.db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    if (!writer.Exec("VACUUM") || !writer.Exec("PRAGMA wal_checkpoint(TRUNCATE)") || !page_checksums::Checked(writer.db)) {
+        spdlog::warn("store: could not add page checksums to {}; serving it without them until the next start", file);
+        return;
+    }
+    spdlog::info("store: page checksums added in {:.1f} s",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 }  // namespace
@@ -236,6 +265,10 @@ StoreResult<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string&
     std::unique_ptr<SqliteTreeStore> store(new SqliteTreeStore(file));
     auto writer = std::make_unique<Connection>();
     if (!writer->Open(file, true)) return Error::Unavailable;
+    // A new file is made with room for each page's checksum; an existing
+    // one keeps its header's layout until AddPageChecksums below.
+    int reserve = page_checksums::PAGE_CHECKSUM_BYTES;
+    sqlite3_file_control(writer->db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
 
     // WAL lets readers run beside the writer. NORMAL writes each commit to
     // the WAL without waiting for the disk; Persist flushes it before any
@@ -250,6 +283,7 @@ StoreResult<std::unique_ptr<TreeStore>> SqliteTreeStore::Open(const std::string&
     }
     if (!writer->Exec("PRAGMA synchronous=NORMAL") || !writer->Exec(SCHEMA)) return Error::Unavailable;
     if (!Undamaged(*writer, file)) return Error::Storage;
+    AddPageChecksums(*writer, file);
     // The WAL exists now (WAL mode made it) and stays while the writer is open.
     const char* walName = sqlite3_filename_wal(sqlite3_db_filename(writer->db, "main"));
     store->walFile = walName != nullptr ? ::open(walName, O_RDONLY | O_CLOEXEC) : -1;
@@ -360,9 +394,11 @@ StoreResult<std::vector<rows::Row>> SqliteTreeStore::ReadRows(const std::string&
         }
         found.push_back(std::move(row));
     }
-    if (damaged || rc == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_CORRUPT) {
+    if (damaged || (rc & 0xff) == SQLITE_CORRUPT || rc == SQLITE_IOERR_DATA) {
         spdlog::error("store: the SQLite database {} is damaged ({}); restore it from a backup", file,
-                      damaged ? "rows out of place" : sqlite3_errmsg(reader->db));
+                      damaged ? "rows out of place"
+                      : rc == SQLITE_IOERR_DATA ? "a page fails its checksum"
+                                                : sqlite3_errmsg(reader->db));
     } else if (rc != SQLITE_DONE) {
         spdlog::error("store: SQLite read failed: {}", sqlite3_errmsg(reader->db));
     }

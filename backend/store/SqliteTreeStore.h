@@ -11,9 +11,11 @@
 // bounded) the last pass holds one commit back while it copies the few
 // frames the earlier passes left.
 // A damaged file is not served: the store refuses to open one that fails
-// SQLite's quick_check, and a read that meets damage (a page SQLite finds
-// malformed, or rows out of their place in the index) answers
-// Error::Storage, never the part of a record it got.
+// SQLite's quick_check or whose pages fail their checksums
+// (PageChecksums.h), and a read that meets damage (a page whose checksum
+// fails, one SQLite finds malformed, or rows out of their place in the
+// index) answers Error::Storage, never the part of a record it got. A file
+// made before the checksums is rewritten with them once, as it opens.
 #include "backend/store/GroupCommitStore.h"
 
 #include <atomic>

@@ -62,8 +62,8 @@ void Lobby::WireMenu() {
     for (const auto& [buttonName, screen] : MenuLinks()) {
         Object* button = menubot->Find(buttonName);
         if (!button) continue;
-        const bool built = std::any_of(screens.begin(), screens.end(), [&screen](const auto& s) {
-            return s.screen && s.screen->Name() == screen;
+        const bool built = std::any_of(screens.begin(), screens.end(), [&target = screen](const auto& s) {
+            return s.screen && s.screen->Name() == target;
         });
         button->SetActive(built);
         if (!built) continue;

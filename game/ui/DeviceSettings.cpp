@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -90,7 +91,9 @@ float DeviceSettings::GetFloat(std::string_view key, float fallback) const {
     auto it = values.find(key);
     if (it == values.end()) return fallback;
     const double* d = std::get_if<double>(&it->second);
-    return d ? static_cast<float>(*d) : fallback;
+    // A number past float's range (a file's 2e99) has no float to become.
+    if (!d || std::fabs(*d) > static_cast<double>(std::numeric_limits<float>::max())) return fallback;
+    return static_cast<float>(*d);
 }
 
 void DeviceSettings::SetFloat(std::string_view key, float value) {

@@ -29,7 +29,7 @@ public:
     bool Save();                                     // writes the values to the opened file; false (logged) on failure or without a file
     const std::string& Path() const { return path; } // "" until opened
 
-    float GetFloat(std::string_view key, float fallback = 0) const;          // a missing key or a text reads as fallback
+    float GetFloat(std::string_view key, float fallback = 0) const;          // a missing key, a text or a number past float's range reads as fallback
     void SetFloat(std::string_view key, float value);                        // NaN and infinities are refused (logged)
     std::string GetString(std::string_view key, std::string fallback = "") const;  // a missing key or a number reads as fallback
     void SetString(std::string_view key, std::string value);

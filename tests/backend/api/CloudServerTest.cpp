@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "tests/backend/api/ServerFixture.h"
@@ -439,6 +441,42 @@ TEST_F(CloudServerTest, RequestLogShowsRequestsButNoTokenOrCode) {
         // The signature part is what would let someone in.
         EXPECT_EQ(log.find(secret.substr(secret.rfind('.') + 1)), std::string::npos);
     }
+}
+
+TEST(CloudServerStart, AReadOfADamagedPageAnswers500AndSaysSoInTheLog) {
+    // Enough leaves that the one damaged later sits on a page of its own,
+    // away from the page the sign-in's account rows go to.
+    TestDatabase db = TestDatabase::Sqlite();
+    const std::string file = db.Url().substr(std::string("sqlite:").size());
+    {
+        nlohmann::json variables = nlohmann::json::object();
+        for (int i = 0; i < 200; ++i) variables["k" + std::to_string(i)] = "variable number " + std::to_string(i) + std::string(80, '.');
+        auto store = backend::OpenTreeStore(db.Url());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE((*store)->SetRaw("game-variables", variables));
+    }
+    Server server(std::move(db));
+    ASSERT_TRUE(server.Process().Listening()) << server.Process().Log();
+    const std::string token = server.SignInAnonymously()["idToken"];
+    Client client(server.Port());
+
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto at = bytes.find("variable number 150");
+    ASSERT_NE(at, std::string::npos);
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(at));
+    out.write("VARIABLE", 8);
+    out.close();
+
+    const Reply reply = client.Get("/v1/db/game-variables", token);
+    EXPECT_EQ(reply.status, 500) << reply.text;
+    EXPECT_EQ(reply.ErrorCode(), "storage");
+    EXPECT_EQ(reply.text.find("VARIABLE"), std::string::npos);
+    EXPECT_NE(server.Process().Log().find("fails its checksum"), std::string::npos) << server.Process().Log();
 }
 
 TEST(CloudServerStart, AnonymousSignInIsLimitedPerAddressWithABurst) {

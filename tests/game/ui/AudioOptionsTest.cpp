@@ -132,4 +132,8 @@ TEST(AudioOptions, AFileThatIsNotASettingsFileGivesTheDefaults) {
     EXPECT_EQ(AudioOptions::StoredPosition(settings, "MusicVolume"), 1.0f);
     EXPECT_EQ(AudioOptions::StoredPosition(settings, "EffectsVolume"), 1.0f);
     EXPECT_FALSE(settings.HasKey("Other"));
+    // A number no float can hold reads as the default, never as infinity.
+    ASSERT_TRUE(settings.Parse(R"({"MusicVolume": 2e99, "EffectsVolume": -2e99})"));
+    EXPECT_EQ(settings.GetFloat("MusicVolume", 0.5f), 0.5f);
+    EXPECT_EQ(settings.GetFloat("EffectsVolume", 0.5f), 0.5f);
 }
