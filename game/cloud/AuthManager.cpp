@@ -374,21 +374,69 @@ void AuthManager::SignWithGoogle() {
             return;
         }
         GoogleSignIn::authCode = gameServices->GetServerAuthCode();
-        GoogleSignIn::SignInWithCode([guard = std::weak_ptr<int>(alive), this](const Credential& credential,
-                                                                               const AuthResult& result) {
-            if (guard.expired()) return;
-            googleSignInRunning = false;
-            if (result.IsCanceled()) {
-                LOG_ERROR("auth: game-services sign-in to the cloud was cancelled");
-                GoogleSignIn::callback(false);
-            } else if (result.IsFaulted()) {
-                LOG_ERROR("auth: game-services sign-in to the cloud failed: {}", result.Error().message);
-                GoogleSignIn::callback(false);
-            } else {
-                OnCredentialSignIn(credential);
-            }
-        });
+        AuthStateChanged();
+        // After start-up an anonymous player keeps its account: the
+        // credential is attached to it, and only an identity that belongs
+        // to another account signs in to that one (LinkInPlace).
+        if (!starsession && user && user->displayName.empty()) {
+            LinkInPlace();
+            return;
+        }
+        SignInWithCode();
     }));
+}
+
+void AuthManager::SignInWithCode() {
+    const std::string before = user ? user->userId : std::string();
+    GoogleSignIn::SignInWithCode([guard = std::weak_ptr<int>(alive), this, before](const Credential&,
+                                                                                  const AuthResult& result) {
+        if (guard.expired()) return;
+        googleSignInRunning = false;
+        if (result.IsCanceled()) {
+            LOG_ERROR("auth: game-services sign-in to the cloud was cancelled");
+            GoogleSignIn::callback(false);
+        } else if (result.IsFaulted()) {
+            LOG_ERROR("auth: game-services sign-in to the cloud failed: {}", result.Error().message);
+            GoogleSignIn::callback(false);
+        } else {
+            OnCredentialSignIn(before);
+        }
+    });
+}
+
+void AuthManager::LinkInPlace() {
+    const Credential credential = Credential::GameServices(GoogleSignIn::authCode);
+    const std::string uid = user->userId;
+    auth->LinkWithCredential(
+        *user, credential,
+        [post = GuardedResult<AuthResult>([this, uid](const AuthResult& result) {
+             if (result.IsCompleted()) {
+                 googleSignInRunning = false;
+                 GoogleSignIn::authCode.clear();
+                 googlesignin = true;
+                 AuthStateChanged();
+                 LOG_INFO("auth: game-services account linked to {}; the progress stays where it is", uid);
+                 GoogleSignIn::callback(true);
+                 return;
+             }
+             const std::string code = result.Error().Code();
+             if (!result.IsCanceled() && (code == "credential-already-in-use" || code == "provider-already-linked")) {
+                 // The identity has an account of its own: sign in to it
+                 // with the same code (a refused link leaves it unused) and
+                 // carry the progress over (OnCredentialSignIn).
+                 LOG_INFO("auth: the game-services account belongs to another user ({}); signing in to it",
+                          result.Error().message);
+                 SignInWithCode();
+                 return;
+             }
+             // Nothing is signed in elsewhere, so nothing is copied: the
+             // player stays on this account and may try again.
+             googleSignInRunning = false;
+             GoogleSignIn::authCode.clear();
+             LOG_ERROR("auth: linking the game-services account {}: {}",
+                       result.IsCanceled() ? "was cancelled" : "failed", result.Error().message);
+             GoogleSignIn::callback(false);
+         })](const AuthResult& result) { MainThread::Post([post, result] { post(result); }); });
 }
 
 std::function<void(bool)> AuthManager::Guarded1(std::function<void(bool)> fn) {
@@ -397,7 +445,7 @@ std::function<void(bool)> AuthManager::Guarded1(std::function<void(bool)> fn) {
     };
 }
 
-void AuthManager::OnCredentialSignIn(const Credential& credential) {
+void AuthManager::OnCredentialSignIn(const std::string& before) {
     googlesignin = true;
     AuthStateChanged();  // `user` is the account now signed in
     if (starsession) {
@@ -409,15 +457,14 @@ void AuthManager::OnCredentialSignIn(const Credential& credential) {
         GoogleSignIn::callback(false);
         return;
     }
-    auth->LinkWithCredential(*user, credential, [post = GuardedResult<AuthResult>([this](const AuthResult& result) {
-                                 if (result.IsCanceled() || result.IsFaulted()) {
-                                     LOG_ERROR("auth: linking the game-services account {}: {}",
-                                               result.IsCanceled() ? "was cancelled" : "failed", result.Error().message);
-                                     CopyProgress();
-                                     return;
-                                 }
-                                 LOG_INFO("auth: game-services account linked to {}", GetUserId());
-                             })](const AuthResult& result) { MainThread::Post([post, result] { post(result); }); });
+    if (user->userId == before) {
+        // The account this run already plays on: its record is the one loaded.
+        LOG_INFO("auth: game-services account linked to {}", GetUserId());
+        GoogleSignIn::callback(true);
+        return;
+    }
+    // Another account: its own progress is loaded, or this run's is copied to it.
+    CopyProgress();
 }
 
 void AuthManager::CopyProgress() {

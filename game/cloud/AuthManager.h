@@ -107,7 +107,9 @@ private:
     void ClaimCode(int draw);                    // claims a fresh draw; a code taken already is drawn again
     void ReadRecord();                           // steps 2-5 of GameSetupRealTime
     void CreatePlayer();                         // the records from the template, then ReadRecord again
-    void OnCredentialSignIn(const Credential& credential);  // step 5 of SignWithGoogle
+    void SignInWithCode();                       // steps 4-5 of SignWithGoogle: the code's own account becomes current
+    void LinkInPlace();                          // after start-up: the code is attached to the anonymous account; one of another account signs in to it
+    void OnCredentialSignIn(const std::string& before);  // step 5 of SignWithGoogle; before: the uid played on until then
     void CopyProgress();                         // the upgrade's copy to the account now signed in, once its record was read
     void AdoptProgress(SnapshotPtr publicRecord, SnapshotPtr privateRecord);  // the account had progress of its own
 

@@ -22,6 +22,11 @@ struct CloudError {
 
     static CloudError Faulted(std::string why) { return {false, std::move(why)}; }  // a refusal or a failure
     static CloudError Cancelled() { return {true, "the cloud client closed"}; }     // the client closed before it ran
+    // The refusal's code, the part of message before ": " ("credential-already-in-use"); "" when it has none.
+    std::string Code() const {
+        const auto colon = message.find(": ");
+        return colon == std::string::npos ? std::string() : message.substr(0, colon);
+    }
 };
 
 template <typename T>

@@ -1,8 +1,9 @@
 // The player's cloud account end to end on a real scratch-cloud (loopback):
 // a new anonymous player is created from the template, plays a change of
 // coins, restarts and finds them; upgrades to a sandbox game-services
-// account; and a second device signing in with the same account name gets
-// the same progress, also after its own restart.
+// account in place (same user, same record); and a second device signing in
+// with the same account name gets the same progress, also after its own
+// restart.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -171,18 +172,20 @@ TEST_F(Account, ProgressSurvivesARestartAnUpgradeAndASecondDevice) {
 
         LogCapture log;
         a.account->SignWithGoogle();
-        // The copy, then the full write 0.3 s of game time later.
-        ASSERT_TRUE(a.Until([&] { return log.Contains("progress copied"); })) << process->Log();
-        const double copied = a.scene->GetClock().time;
-        ASSERT_TRUE(a.Until([&] { return log.Contains("Updateall"); })) << process->Log();
-        EXPECT_GE(a.scene->GetClock().time - copied, 0.3 - 1e-9);
-        EXPECT_TRUE(a.account->googlesignin);
+        // A game-services identity never seen before: linked in place.
+        ASSERT_TRUE(a.Until([&] { return a.account->googlesignin; })) << process->Log();
+        EXPECT_TRUE(log.Contains("linked to " + anonymousUid)) << process->Log();
+        EXPECT_FALSE(log.Contains("progress copied"));
+        EXPECT_FALSE(log.Contains("provider-already-linked"));
         linkedUid = a.account->GetUserId();
-        EXPECT_NE(linkedUid, anonymousUid);
+        EXPECT_EQ(linkedUid, anonymousUid);
+        EXPECT_EQ(a.account->user->displayName, "e2e-player");
+        EXPECT_EQ(a.State().coins, 172500.5);
+        GameFunctions::AddCoins(1.5);
         ASSERT_TRUE(a.Sent());
     }
     record = Stored("user-public/" + linkedUid);
-    EXPECT_EQ(record["coins"], 172500.5);
+    EXPECT_EQ(record["coins"], 172502);
     EXPECT_EQ(record["user-id"], code);
     EXPECT_EQ(Stored("user-ids/" + linkedUid), code);
     EXPECT_EQ(Stored("user-private/" + linkedUid + "/analytics/sessions"), 2);
@@ -195,21 +198,22 @@ TEST_F(Account, ProgressSurvivesARestartAnUpgradeAndASecondDevice) {
         LogCapture log;
         b.account->SignWithGoogle();
         ASSERT_TRUE(b.Until([&] { return log.Contains("signed in to the game services as"); })) << process->Log();
+        EXPECT_TRUE(log.Contains("credential-already-in-use"));
         EXPECT_TRUE(log.Contains("has progress of its own"));
         EXPECT_EQ(b.account->GetUserId(), linkedUid);
-        EXPECT_EQ(b.State().coins, 172500.5);
+        EXPECT_EQ(b.State().coins, 172502);
         EXPECT_EQ(b.account->tokenId, code);
         GameFunctions::AddCoins(-500);
         ASSERT_TRUE(b.Sent());
     }
-    EXPECT_EQ(Stored("user-public/" + linkedUid + "/coins"), 172000.5);
+    EXPECT_EQ(Stored("user-public/" + linkedUid + "/coins"), 172002);
 
     {  // Device B after a restart: signed in to the account at start-up.
         Launch b(deviceB.Path(), process->Url(), providerKey, "");
         ASSERT_TRUE(b.Boot()) << process->Log();
         EXPECT_TRUE(b.account->googlesignin);
         EXPECT_EQ(b.account->GetUserId(), linkedUid);
-        EXPECT_EQ(b.State().coins, 172000.5);
+        EXPECT_EQ(b.State().coins, 172002);
         EXPECT_EQ(b.State().level, 1);
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/MainThread.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/InputField.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 #include "game/cloud/Anonymous.h"
@@ -78,6 +79,44 @@ TEST(PlayerStartTest, FirstLaunchAsksConsentThenOpensHomeAndTheNextKeepsWhatChan
         ASSERT_TRUE(third.Until([&] { return third.AtHome(); }));
         EXPECT_EQ(DAO::instance->sessions, 3);
         EXPECT_EQ(DAO::instance->coins, 148749.5);
+    }
+}
+
+// The upgrade from the lobby on the embedded cloud: the sandbox dialog asks
+// for a name never seen before, and the anonymous account is linked in
+// place: same user, same record, nothing copied; the next launch signs in
+// to it through the game services.
+TEST(PlayerStartTest, UpgradingToGameServicesKeepsTheAccountAndItsProgress) {
+    TempFolder data;
+    std::string uid;
+    {
+        Launch first(data.Path());
+        ASSERT_TRUE(first.HomeShown());
+        uid = AuthManager::instance->GetUserId();
+        GameFunctions::AddCoins(-2500);
+        LogCapture log;
+        AuthManager::instance->SignWithGoogle();
+        ASSERT_TRUE(first.Until([&] { return first.canvas->Find("GameServicesSignIn") != nullptr; }));
+        Object* dialog = first.canvas->Find("GameServicesSignIn");
+        dialog->Find("Panel/Account")->GetComponent<InputField>()->OnTextInput("lia");
+        ASSERT_TRUE(dialog->Find("Panel/Ok")->GetComponent<Button>()->Press());
+        ASSERT_TRUE(first.Until([&] { return AuthManager::instance->googlesignin; }));
+        first.scene->Advance(1);
+        EXPECT_EQ(AuthManager::instance->GetUserId(), uid);
+        EXPECT_EQ(AuthManager::instance->user->displayName, "lia");
+        EXPECT_FALSE(log.Contains("progress copied"));
+        EXPECT_FALSE(log.Contains("already-linked"));
+        EXPECT_FALSE(log.Contains("Updateall")) << "no full write: the record never moved";
+        EXPECT_EQ(DAO::instance->coins, 147500);
+        EXPECT_EQ(DAO::instance->sessions, 1);
+    }
+    {
+        Launch second(data.Path());
+        ASSERT_TRUE(second.Until([&] { return second.AtHome(); }));
+        EXPECT_TRUE(AuthManager::instance->googlesignin);
+        EXPECT_EQ(AuthManager::instance->GetUserId(), uid);
+        EXPECT_EQ(DAO::instance->coins, 147500);
+        EXPECT_EQ(DAO::instance->sessions, 2);
     }
 }
 

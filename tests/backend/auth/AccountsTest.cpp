@@ -92,6 +92,24 @@ TEST_F(AccountsTest, WithoutAProviderKeyCredentialSignInIsOff) {
     EXPECT_TRUE(anonymousOnly.SignInAnonymously());
 }
 
+// The game links first and, refused because the account has a user of its
+// own, signs in there with the same code: a refused link leaves it unused.
+TEST_F(AccountsTest, ARefusedLinkLeavesTheCodeForASignIn) {
+    backend::GameServicesCodes provider(PROVIDER_KEY, clock);
+    auto owner = accounts->SignInAnonymously();
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(accounts->Link(owner->user.uid, provider.Issue("lia@play", "Lia")));
+
+    auto other = accounts->SignInAnonymously();
+    ASSERT_TRUE(other);
+    const std::string code = provider.Issue("lia@play", "Lia");
+    EXPECT_EQ(accounts->Link(other->user.uid, code).Error(), backend::AuthError::CredentialInUse);
+    auto signedIn = accounts->SignInWithCredential(code);
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(signedIn->user.uid, owner->user.uid);
+    EXPECT_EQ(accounts->SignInWithCredential(code).Error(), backend::AuthError::InvalidCredential) << "used once";
+}
+
 TEST(AccountExpiryTest, AnonymousAccountsThatNeverWroteExpireOnBothEngines) {
     std::vector<TestDatabase> databases;
     databases.push_back(TestDatabase::Sqlite());

@@ -342,8 +342,9 @@ struct Upgrade : SignIn {
         auth->credentialAnswer = [](const Credential&) {
             return ScriptedAuth::Completed(ScriptedAuth::Linked("u-gs", "ana"));
         };
+        // By default the identity belongs to another account already.
         auth->linkAnswer = [](const CloudUser&, const Credential&) {
-            return ScriptedAuth::Faulted("provider-already-linked");
+            return ScriptedAuth::Faulted("credential-already-in-use: that game-services account belongs to another user");
         };
     }
     // Frames until the copy reached the new account; the game time then.
@@ -466,8 +467,57 @@ TEST_F(Upgrade, AFailedGameServicesSignInLaterChangesNothing) {
     manager->SignWithGoogle();
     Run(0.5);
     EXPECT_FALSE(manager->googlesignin);
-    EXPECT_EQ(auth->linkCalls, 0);
+    EXPECT_EQ(auth->linkCalls, 1);
+    EXPECT_EQ(auth->credentialCalls, 1);
+    EXPECT_EQ(manager->GetUserId(), "u-anon");
     EXPECT_TRUE(db->At("user-public/u-gs").is_null());
+}
+
+TEST_F(Upgrade, AnIdentityNeverSeenBeforeLinksTheAnonymousAccountInPlace) {
+    std::string linkedSecret;
+    auth->linkAnswer = [&](const CloudUser& user, const Credential& credential) {
+        linkedSecret = credential.secret;
+        return ScriptedAuth::Completed(ScriptedAuth::Linked(user.userId, "ana"));
+    };
+    db->log.Clear();
+    LogCapture log;
+    manager->SignWithGoogle();
+    Run(1);
+    EXPECT_TRUE(manager->googlesignin);
+    EXPECT_EQ(manager->GetUserId(), "u-anon");
+    EXPECT_EQ(manager->user->displayName, "ana");
+    EXPECT_FALSE(linkedSecret.empty());
+    EXPECT_EQ(auth->credentialCalls, 0) << "no sign-in to a second account";
+    EXPECT_TRUE(db->log.All().empty()) << "no copy and no full write: the record is already there";
+    EXPECT_FALSE(log.Contains("progress copied"));
+    EXPECT_EQ(game.State().coins, 777);
+    // The writers go on writing to the same account.
+    game.State().coins = 780;
+    game.Hub().CallAddCoins();
+    EXPECT_EQ(db->At("user-public/u-anon/coins"), 780);
+}
+
+TEST_F(Upgrade, ALinkThatFailsForAnyOtherReasonCopiesNothingAndCanBeTriedAgain) {
+    auth->linkAnswer = [](const CloudUser&, const Credential&) {
+        return ScriptedAuth::Faulted("unavailable: cannot reach the cloud");
+    };
+    db->log.Clear();
+    LogCapture log;
+    manager->SignWithGoogle();
+    Run(1);
+    EXPECT_TRUE(log.Contains("linking the game-services account failed"));
+    EXPECT_FALSE(manager->googlesignin);
+    EXPECT_EQ(auth->credentialCalls, 0);
+    EXPECT_EQ(manager->GetUserId(), "u-anon");
+    EXPECT_TRUE(db->log.All().empty());
+
+    auth->linkAnswer = [](const CloudUser& user, const Credential&) {
+        return ScriptedAuth::Completed(ScriptedAuth::Linked(user.userId, "ana"));
+    };
+    manager->SignWithGoogle();
+    Run(1);
+    EXPECT_TRUE(manager->googlesignin);
+    EXPECT_EQ(manager->GetUserId(), "u-anon");
 }
 
 TEST_F(Upgrade, SignOutWithGoogleSignsOutOfTheGameServicesOnly) {

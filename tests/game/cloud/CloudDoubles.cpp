@@ -213,7 +213,8 @@ void ScriptedAuth::SignInWithCredential(const Credential& credential, AuthCallba
 
 void ScriptedAuth::LinkWithCredential(const CloudUser& user, const Credential& credential, AuthCallback done) {
     ++linkCalls;
-    Answer(linkAnswer ? linkAnswer(user, credential) : Faulted("no scripted answer"), std::move(done), false);
+    // A link that succeeds renames the current user, as the real services do.
+    Answer(linkAnswer ? linkAnswer(user, credential) : Faulted("no scripted answer"), std::move(done), true);
 }
 
 void ScriptedAuth::DeleteUser(const CloudUser& user, AuthCallback done) {

@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/MainThread.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
 #include "engine/widgets/InputField.h"
 
 TEST(SignInDialog, TypesANameOrCancels) {
@@ -22,6 +23,9 @@ TEST(SignInDialog, TypesANameOrCancels) {
     Object* dialog = canvas->Find("GameServicesSignIn");
     ASSERT_TRUE(dialog);
     auto* field = dialog->Find("Panel/Account")->GetComponent<InputField>();
+    // The field is a nine-sliced frame: a round picture stretched to its
+    // width reads as an oval, not a field.
+    EXPECT_TRUE(dialog->Find("Panel/Account")->GetComponent<Image>()->Sliced());
     auto* ok = dialog->Find("Panel/Ok")->GetComponent<Button>();
     scene.Step(0.02);
     ok->onClick.Invoke();  // OK without a name does nothing
