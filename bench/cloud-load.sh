@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-build=${CLOUD_BENCH_BUILD:-$root/build/cloud-bench}
+build=$(realpath -m "${CLOUD_BENCH_BUILD:-$root/build/cloud-bench}")   # absolute: the runs work in their own folder
 if [ -z "${CLOUD_BENCH_PREBUILT:-}" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSCRATCH_TESTS=OFF >/dev/null
   cmake --build "$build" -j "$(nproc)" --target scratch-cloud bench_CloudLoad >/dev/null
