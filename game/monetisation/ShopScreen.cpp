@@ -12,6 +12,7 @@
 #include "engine/widgets/Text.h"
 #include "game/core/GameState.h"
 #include "game/monetisation/ProductsController.h"
+#include "game/monetisation/WatchVideo.h"
 #include "game/ui/LocalizationManager.h"
 
 namespace {
@@ -39,6 +40,7 @@ void ShopScreen::OnCreate() {
     dailyDealTxt = TextAt(root, c + "DailyDeal/Amount");
     dailyDealPriceTxt = TextAt(root, c + "DailyDeal/BtnBuy/Price");
     if (Object* b = root.Find(c + "DailyDeal/BtnBuy")) dailyDealBtn = b->GetComponent<Button>();
+    freeCoinsTxt = TextAt(root, c + "FreeCoins/Amount");
     coinsTxt = TextAt(root, "Balances/Coins/Text");
     gemsTxt = TextAt(root, "Balances/Gems/Text");
     for (int i = 0; i < 7; ++i) {
@@ -111,6 +113,7 @@ void ShopScreen::UpdateProducts() {
 }
 
 void ShopScreen::UpdateCoinsValue() {
+    Set(freeCoinsTxt, FormatNumber::Grouped(WatchVideo::REWARD_COINS));
     const ProductsController* products = ProductsController::instance;
     if (!products) return;
     Set(firstTimeDealTxt, FormatNumber::Grouped(products->coinsFirstTimeDeal));

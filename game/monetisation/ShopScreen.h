@@ -12,6 +12,7 @@
 //   .../TitleDeals, TitleCoins, TitleGems             titleAnchors
 //   .../FirstTimeDeal (Amount, BtnBuy/Price)           firstTimeDealPrefab, firstTimeDealTxt, firstTimeDealPriceTxt
 //   .../DailyDeal (Amount, BtnBuy/Price)               dailyDealTxt, dailyDealBtn, dailyDealPriceTxt
+//   .../FreeCoins (Amount, BtnVideo)                   freeCoinsTxt: the rewarded video's coins
 //   .../Coins1..Coins7, Gems1..Gems4 (Amount, BtnBuy/Price)  productsCoinsTxt, productsCoinsPriceTxt, ...
 #include <array>
 #include <string>
@@ -34,6 +35,7 @@ public:
     Text* dailyDealTxt = nullptr;
     Text* dailyDealPriceTxt = nullptr;
     Button* dailyDealBtn = nullptr;
+    Text* freeCoinsTxt = nullptr;        // what a watched video pays, grouped as the other amounts
     Text* coinsTxt = nullptr;
     Text* gemsTxt = nullptr;
     std::array<Text*, 7> productsCoinsTxt = {};

@@ -3,6 +3,7 @@
 // and a new start, the first-time deal once owned, tabs and snapping.
 #include <gtest/gtest.h>
 
+#include "engine/core/NumberText.h"
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/Object.h"
 #include "engine/widgets/Button.h"
@@ -60,6 +61,29 @@ TEST(ShopScreen, ShowsAmountsPricesAndTheBalanceAtOnceAfterAPurchase) {
     s.products->PurchaseProduct("coins7");
     MainThread::Drain();
     EXPECT_EQ(s.screen->coinsTxt->GetText(), "260150000");
+}
+
+TEST(ShopScreen, AmountsFollowTheDevicesFormatAndBadgesStayClearOfTheButtons) {
+    struct Portuguese {
+        Portuguese() { NumberCulture::SetDevice(NumberCulture::PortugueseBrazil()); }
+        ~Portuguese() { NumberCulture::SetDevice(NumberCulture::Invariant()); }
+    } device;
+    {
+        Shop s;
+        s.Open();
+        EXPECT_EQ(s.screen->freeCoinsTxt->GetText(), "50.000") << "the video's coins, as the packs' amounts";
+        EXPECT_EQ(s.screen->dailyDealTxt->GetText(), "28.000.000");
+        // A badge's line sits beside the top of the panel's button: it ends before the button
+        // starts, and a longer translation shrinks there instead of running under it.
+        for (const char* panel : {"FirstTimeDeal/BtnBuy", "DailyDeal/BtnBuy", "FreeCoins/BtnVideo"}) {
+            Object* button = s.screen->contentPanel->Find(panel);
+            ASSERT_NE(button, nullptr) << panel;
+            Object* badge = button->Parent()->Find("Badge");
+            ASSERT_NE(badge, nullptr) << panel;
+            EXPECT_LE(RectMath::WorldRect(*badge).Max().x, RectMath::WorldRect(*button).x) << panel;
+            EXPECT_TRUE(badge->GetComponent<Text>()->ShrinkToFit()) << panel;
+        }
+    }
 }
 
 TEST(ShopScreen, TheDailyDealButtonIsOffForTheRestOfTheRunOnceBought) {
