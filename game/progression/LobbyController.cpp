@@ -39,7 +39,13 @@ void LobbyController::OnCreate() {
     if (!layoutcontent || !pairTemplate) LOG_ERROR("lobby: no {} or {} under {}", Paths::CONTENT, Paths::PAIR_TEMPLATE, Owner()->Path());
 }
 
-void LobbyController::OnStart() { subs.Add(Hub().OnGetTrophy, this, &LobbyController::CheckTrophyToUnlock); }
+void LobbyController::OnStart() {
+    subs.Add(Hub().OnGetTrophy, this, &LobbyController::CheckTrophyToUnlock);
+    // A deal bought from its banner (or the shop) credits its coins first and, for the daily
+    // deal, raises OnBoughtDailyDeal after: the banner then offers what is left to buy.
+    subs.Add(Hub().OnAddCoins, this, &LobbyController::RefreshBanners);
+    subs.Add(Hub().OnBoughtDailyDeal, this, &LobbyController::RefreshBanners);
+}
 
 void LobbyController::Init() {
     if (!betchoosescreen) betchoosescreen = Canvas::RootOf(*Owner())->Find(Paths::BET_CHOOSE);
@@ -228,9 +234,16 @@ void LobbyController::InitBanners() {
     fill(bannersoffer[1], "DailyMoney", DAILY_DEAL, s.coinsDailyDeal);
 }
 
-void LobbyController::VerifyBanners() {
+int LobbyController::BannerToShow() const {
     const Services& s = Links();
     const bool firstOwned = s.owned && s.owned(FIRST_TIME_DEAL);
-    const int shown = !firstOwned ? 0 : (s.dailyDealBoughtToday && s.dailyDealBoughtToday()) ? 2 : 1;
-    Show(bannersoffer[static_cast<size_t>(shown)], true);
+    return !firstOwned ? 0 : (s.dailyDealBoughtToday && s.dailyDealBoughtToday()) ? 2 : 1;
+}
+
+void LobbyController::VerifyBanners() { Show(bannersoffer[static_cast<size_t>(BannerToShow())], true); }
+
+void LobbyController::RefreshBanners() {
+    if (firstset) return;  // the catalogue is not built yet: its build shows the banner
+    const int shown = BannerToShow();
+    for (int i = 0; i < 3; ++i) Show(bannersoffer[static_cast<size_t>(i)], i == shown);
 }

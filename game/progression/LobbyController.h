@@ -10,7 +10,7 @@
 //
 // Above the list one offer banner shows: the first-time deal until it is
 // owned, then the daily deal, or the third banner once the daily deal was
-// bought today. The store, the trusted clock and the cloud counter are
+// bought today; a purchase swaps it at once. The store, the trusted clock and the cloud counter are
 // reached through Services (each empty one: nothing owned, prices and coins
 // left as the layout has them, always clickable, nothing written).
 //
@@ -75,12 +75,14 @@ public:
     bool IsClickable() const;                    // the trusted time is known
 
     void InitBanners();                          // prices and coins of the two deals, once
-    void VerifyBanners();                        // shows exactly one banner
+    void VerifyBanners();                        // shows the banner the offers call for (hides none)
+    void RefreshBanners();                       // after a purchase: that banner alone, the others hidden
 
     Object* Pair(int pair) const;                // "Double"N under layoutcontent; null when absent
     Object* Slot(int id) const;                  // game id's slot; null when absent
 
 private:
+    int BannerToShow() const;                    // 0 first-time deal, 1 daily deal, 2 the third banner
     Subscriptions subs;
     Fresh<std::vector<Object*>> pairs;                 // built pairs, in order (destroyed at a rebuild)
 };

@@ -4,6 +4,7 @@
 #include "engine/scene/Object.h"
 #include "game/cloud/PlayerRecord.h"
 #include "game/daily/TimeController.h"
+#include "game/monetisation/ProductsController.h"
 #include "game/progression/BetChoose.h"
 #include "game/progression/Lobby.h"
 #include "game/progression/LobbyController.h"
@@ -24,6 +25,16 @@ void Wire(Object& root) {
         LobbyController::Services& links = LobbyController::Links();
         links.clickable = [] { return !TimeController::instance || TimeController::instance->Isgettime(); };
         links.gemsSpent = [] { PlayerRecord::WriteCounter(PlayerRecord::Counter::GemsSpend); };
+        // The offer banners' prices, coins and ownership are the shop's (the products come before the lobby).
+        links.price = [](const std::string& product) {
+            return ProductsController::instance ? ProductsController::instance->LocalizedPrice(product) : std::string();
+        };
+        links.owned = [](const std::string& product) {
+            return ProductsController::instance && ProductsController::instance->IsOwned(product);
+        };
+        links.dailyDealBoughtToday = [] { return ProductsController::instance && ProductsController::instance->VerifyDailyDeal(); };
+        links.coinsFirstTimeDeal = [] { return ProductsController::instance ? ProductsController::instance->coinsFirstTimeDeal : 0.0; };
+        links.coinsDailyDeal = [] { return ProductsController::instance ? ProductsController::instance->coinsDailyDeal : 0.0; };
     }
     if (root.GetComponent<BetChooseScreen>()) ScreenTransitionManager::Register(root, "INOUT");
 }

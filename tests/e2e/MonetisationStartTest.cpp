@@ -14,6 +14,8 @@
 #include "engine/device/Device.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/ShrinkToFit.h"
+#include "engine/widgets/Text.h"
+#include "game/core/DAO.h"
 #include "game/monetisation/Banner.h"
 #include "game/monetisation/GameAnalytics.h"
 #include "game/monetisation/InterstitialSystem.h"
@@ -76,6 +78,46 @@ TEST(MonetisationStart, TheChainStartsTheStoreAndTheBannerComesOnlyAfterTheConse
     EXPECT_FLOAT_EQ(view->rect.sizeDelta.y, banner);
     EXPECT_FLOAT_EQ(Bottom(*game.canvas->Find("SandboxViews")), 0) << "the ad views keep the whole screen";
     Device::SetScreen(0, 0, 1);
+}
+
+TEST(MonetisationStart, TheLobbysBannerSellsItsDealAtTheStoresPriceThenOffersTheNext) {
+    TempFolder data;
+    Launch game(data.Path());
+    ASSERT_TRUE(game.started);
+    ASSERT_TRUE(game.HomeShown());
+    ProductsController& products = *ProductsController::instance;
+    Object* first = game.canvas->Find("Lobby/Content/Banners/Banner1");
+    Object* daily = game.canvas->Find("Lobby/Content/Banners/Banner2");
+    ASSERT_TRUE(first && daily);
+    const auto text = [](Object* banner, const char* path) { return banner->Find(path)->GetComponent<Text>()->GetText(); };
+    ASSERT_TRUE(first->IsActiveSelf());
+    EXPECT_FALSE(daily->IsActiveSelf());
+    ASSERT_TRUE(first->Find("BtnValue")->IsActiveSelf()) << "a price to press";
+    EXPECT_EQ(text(first, "BtnValue/FirstTimeMoney"), products.LocalizedPrice("First time deal"));
+    EXPECT_FALSE(products.LocalizedPrice("First time deal").empty());
+    EXPECT_EQ(text(first, "CoinsValue"), "40,000,000");
+    EXPECT_EQ(text(daily, "BtnValue/DailyMoney"), products.LocalizedPrice("Daily Deal"));
+
+    // Pressed, the banner asks the store; paid for, the daily deal takes its place at once.
+    const double coins = DAO::instance->coins;
+    game.scene->Step(1.0 / 60);   // a frame on screen before a finger reaches it
+    ASSERT_TRUE(first->Find("BtnValue")->GetComponent<Button>()->Press());
+    Object* sheet = game.canvas->Find("SandboxViews/PurchaseSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(game.Until([&] { return sheet->IsActiveInHierarchy(); }, 10)) << "the store's sheet for the deal";
+    sheet->Find("Sheet/BtnBuy")->GetComponent<Button>()->Press();
+    ASSERT_TRUE(game.Until([&] { return DAO::instance->coins == coins + 40000000; }, 10));
+    EXPECT_TRUE(products.IsOwned("First time deal"));
+    EXPECT_FALSE(first->IsActiveSelf()) << "an owned deal is not offered again";
+    EXPECT_TRUE(daily->IsActiveSelf());
+
+    game.scene->Step(1.0 / 60);   // a frame on screen before a finger reaches it
+    daily->Find("BtnValue")->GetComponent<Button>()->Press();
+    ASSERT_TRUE(game.Until([&] { return sheet->IsActiveInHierarchy(); }, 10));
+    sheet->Find("Sheet/BtnBuy")->GetComponent<Button>()->Press();
+    ASSERT_TRUE(game.Until([&] { return products.VerifyDailyDeal(); }, 10));
+    EXPECT_FALSE(daily->IsActiveSelf()) << "bought today";
+    EXPECT_TRUE(game.canvas->Find("Lobby/Content/Banners/Banner3")->IsActiveSelf());
 }
 
 TEST(MonetisationStart, AScriptedSessionsEventsReachTheServer) {
