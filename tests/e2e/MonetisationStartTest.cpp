@@ -68,6 +68,13 @@ TEST(MonetisationStart, TheChainStartsTheStoreAndTheBannerComesOnlyAfterTheConse
         ASSERT_NE(game.canvas->Find(screen), nullptr) << screen;
         EXPECT_FLOAT_EQ(Bottom(*game.canvas->Find(screen)), -banner) << screen;
     }
+    // The table screen's three tiers all fit above the banner, shadows included.
+    Object* tables = game.canvas->Find("BetChoose");
+    ASSERT_NE(tables, nullptr);
+    EXPECT_FLOAT_EQ(Bottom(*tables), -banner);
+    for (const char* tier : {"Tier0", "Tier1", "Tier2"})
+        EXPECT_LE(RectMath::WorldRect(*tables->Find(std::string(tier) + "/Shadow")).Max().y, RectMath::WorldRect(*tables).Max().y)
+            << tier;
     // The card will shrink into the room left between the top bar and the bet bar.
     const auto* fit = game.canvas->Find("Game/Card")->GetComponent<ShrinkToFit>();
     ASSERT_NE(fit, nullptr);
