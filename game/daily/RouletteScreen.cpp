@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/NumberText.h"
+#include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
 #include "engine/time/Random.h"
 #include "engine/tween/Tween.h"
@@ -283,13 +284,21 @@ void BtnRoulette::OnShow() { Init(); }
 
 void BtnRoulette::OnDestroy() { subs.Clear(); }
 
+void BtnRoulette::Configure(const LayoutProps& props) { compact = props.Bool("compact", false); }
+
 void BtnRoulette::Init() {
     const bool open = VerifyLevel();
     auto sprite = [](Object* o, const char* name) {
         if (o)
             if (auto* image = o->GetComponent<Image>()) image->sprite = std::string("uiAtlas/") + name;
     };
-    if (open) {
+    if (compact) {
+        // A small label under the icon: the level it waits for, or what it opens.
+        if (rouletteTxt) rouletteTxt->SetText(open ? Localized("Wheel") : Localized("Level") + " " + std::to_string(unlockLevel));
+        if (btnIcon)
+            if (auto* image = btnIcon->GetComponent<Image>())
+                image->color = open ? Color::White() : Color{0.6f, 0.6f, 0.6f, 1};
+    } else if (open) {
         if (rouletteTxt) rouletteTxt->SetText(Localized(State().hasFreeRouletteSpin ? "Free Spin!" : "Lucky Wheel!"));
         sprite(btnBackground, "Button_Green");
         sprite(btnIcon, "Star");

@@ -24,6 +24,7 @@
 #include "engine/scene/Component.h"
 
 class Button;
+class LayoutProps;
 class Random;
 class Text;
 
@@ -109,9 +110,12 @@ private:
 
 // The wheel's button: usable from level 3, saying whether today's free spin waits.
 // Children: "Background" and "Icon" (images), "Text"; the Button on its object.
+// A compact one (the lobby's menu: {"type": "BtnRoulette", "compact": true})
+// keeps its own pictures and says "Wheel" or "Level 3" under its icon.
 class BtnRoulette : public Component {
 public:
     int unlockLevel = 3;
+    bool compact = false;
     Fresh<Button*> btnRoulette{nullptr};
     Fresh<Object*> btnBackground{nullptr};
     Fresh<Object*> btnIcon{nullptr};
@@ -119,6 +123,7 @@ public:
 
     void Init();                 // face and interactivity from the level and the free spin
     bool VerifyLevel() const;    // level >= unlockLevel
+    void Configure(const LayoutProps& props);   // "compact"
 
     void OnCreate() override;    // finds its parts, subscribes OnLevelUp, OnLanguageSelected and OnFreeSpin
     void OnShow() override;

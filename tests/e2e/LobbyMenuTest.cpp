@@ -1,9 +1,12 @@
 // The lobby's menu in the real client, headless on the embedded cloud:
 // every button is there, with the screen it opens built and registered, and
-// the shop opens from it.
+// the shop opens from it; the wheel waits for its level.
 #include <gtest/gtest.h>
 
 #include "engine/widgets/Button.h"
+#include "engine/widgets/Text.h"
+#include "game/core/DAO.h"
+#include "game/core/EventManager.h"
 #include "game/progression/Lobby.h"
 #include "game/ui/ScreenTransitionManager.h"
 #include "tests/e2e/Launch.h"
@@ -26,4 +29,30 @@ TEST(LobbyMenu, EveryButtonIsShownAndTheShopOpensFromIt) {
         const Object* now = ScreenTransitionManager::instance->currentscreen;
         return now && now->Name() == "ShopScreen" && !ScreenTransitionManager::instance->istransition;
     }, 30));
+}
+
+TEST(LobbyMenu, TheWheelWaitsForItsLevelAsTheDailyMenusWheelDoes) {
+    TempFolder data;
+    Launch launch(data.Path());
+    ASSERT_TRUE(launch.started);
+    ASSERT_TRUE(launch.HomeShown([] { return !ScreenTransitionManager::instance->istransition; }));
+    Object* wheel = Lobby::instance->Owner()->Find(std::string(Lobby::Paths::MENU_BOT) + "/BtnWheel");
+    ASSERT_TRUE(wheel);
+    Button* button = wheel->GetComponent<Button>();
+    const auto label = [wheel] { return wheel->Find("Text")->GetComponent<Text>()->GetText(); };
+    ASSERT_EQ(DAO::instance->level, 1);
+    EXPECT_FALSE(button->Interactable());
+    EXPECT_EQ(label(), "Level 3");
+    EXPECT_FALSE(button->Press()) << "a level-1 player cannot reach the wheel";
+    Object* roulette = launch.canvas->Find("Daily/Roulette");
+    ASSERT_TRUE(roulette);
+    launch.scene->Step(1.0 / 60);
+    EXPECT_FALSE(roulette->IsActiveInHierarchy());
+
+    DAO::instance->level = 3;
+    EventManager::instance->CallLevelUp();
+    EXPECT_TRUE(button->Interactable()) << "open at once on reaching the level";
+    EXPECT_EQ(label(), "Wheel");
+    ASSERT_TRUE(button->Press());
+    EXPECT_TRUE(launch.Until([&] { return roulette->IsActiveInHierarchy(); }, 30));
 }

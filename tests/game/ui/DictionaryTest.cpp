@@ -32,6 +32,7 @@ const fs::path SOURCE = SCRATCH_SOURCE_DIR;
 // Layout texts with words that code writes instead of a Translatable.
 const std::set<std::string> WRITTEN_BY_CODE = {
     "Auto scratch",          // the auto-scratch button's label follows its state
+    "Wheel",                 // the lobby's wheel button says the level it waits for until then
     "5K",                    // the bet amount
     "FECHAR",                // the celebration's close and countdown stay in Portuguese by its rules
     "fecha em 5 segundos",
