@@ -72,6 +72,7 @@ void RouletteScreen::OnCreate() {
     btnBack = ButtonAt(Find("Panel/Back"));
     btnIcon = Find("Panel/Spin/Icon");
     btnText = TextAt(Find("Panel/Spin/Text"));
+    if (btnText) paidTextRect = btnText->Owner()->rect;
     coinsTxt = TextAt(Find("Panel/Coins/Value"));
     gemsTxt = TextAt(Find("Panel/Gems/Value"));
     winLights = Find("Panel/WinLights");
@@ -111,7 +112,16 @@ void RouletteScreen::Init() {
 void RouletteScreen::SetupSpinButton() {
     const bool free = State().hasFreeRouletteSpin;
     if (btnIcon) btnIcon->SetActive(!free);
-    if (btnText) btnText->SetText(free ? Localized("Spin") : std::to_string(spinCost));
+    if (!btnText) return;
+    btnText->SetText(free ? Localized("Spin") : std::to_string(spinCost));
+    // Without the icon the word centres on the button: the right margin on both sides.
+    RectTransform& r = btnText->Owner()->rect;
+    r = paidTextRect;
+    if (free) {
+        const float right = -paidTextRect.sizeDelta.x * 0.5f - paidTextRect.anchoredPosition.x;
+        r.anchoredPosition.x = 0;
+        r.sizeDelta.x = -2 * right;
+    }
 }
 
 void RouletteScreen::SetupRouletteItems() {

@@ -22,6 +22,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Signal.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/RectTransform.h"
 
 class Button;
 class LayoutProps;
@@ -106,6 +107,7 @@ public:
 private:
     void PaintItem(Object* item, const Prize& prize);
     Subscriptions subs;
+    RectTransform paidTextRect;   // the spin text's place beside the gem icon, as the layout has it
 };
 
 // The wheel's button: usable from level 3, saying whether today's free spin waits.

@@ -9,6 +9,7 @@
 #include "engine/time/Random.h"
 #include "engine/tween/Tween.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 #include "game/core/GameFunctions.h"
 #include "game/daily/DailyQuestScreen.h"
@@ -147,6 +148,8 @@ TEST(RouletteScreen, AFreeSpinCostsNothingThenGemsPayAndTheReelLandsExactlyOnThe
     auto& wheel = Of<RouletteScreen>(d, "Roulette");
     EXPECT_EQ(d.TextOf("Roulette/Panel/Spin/Text"), "Spin");
     EXPECT_FALSE(d.At("Roulette/Panel/Spin/Icon").IsActive());
+    const auto box = [&d](const char* path) { return RectMath::WorldRect(d.At(std::string("Roulette/Panel/Spin") + path)); };
+    EXPECT_NEAR(box("/Text").Center().x, box("").Center().x, 1) << "with no icon beside it the word is centred";
 
     d.Press("Roulette/Panel/Spin");
     EXPECT_EQ(freeSpins, 1);
@@ -175,6 +178,7 @@ TEST(RouletteScreen, AFreeSpinCostsNothingThenGemsPayAndTheReelLandsExactlyOnThe
     EXPECT_TRUE(Interactable(d, "Roulette/Panel/Spin"));
     EXPECT_EQ(d.TextOf("Roulette/Panel/Spin/Text"), "100");
     EXPECT_TRUE(d.At("Roulette/Panel/Spin/Icon").IsActive());
+    EXPECT_GT(box("/Text").Center().x, box("").Center().x + 10) << "the price moves aside for the gem again";
 
     // Paid spins: out of gems shows the offer and leaves the reel alone.
     d.Dao().gems = std::min(d.Dao().gems, 99.0);
