@@ -234,6 +234,7 @@ TEST(TopBar, BigAmountsStayOnOneLineInsideTheBar) {
         const Rect shown = RectMath::WorldRect(row);
         EXPECT_GE(shown.x + 0.5f, room.x) << coins;
         EXPECT_LE(shown.x + shown.width, room.x + room.width + 0.5f) << coins;
+        EXPECT_GE(room.x, RectMath::WorldRect(t.G().At(std::string(MENU) + "/Level")).Max().x) << "the amounts clear the level star";
         EXPECT_FALSE(t.menu->coins->Wrap());
         EXPECT_EQ(t.Coins(), TopMenu::BalanceText(coins));
         // Short amounts are not shrunk.
