@@ -1,6 +1,7 @@
 // The lobby's menu in the real client, headless on the embedded cloud:
 // every button is there, with the screen it opens built and registered, and
-// the shop opens from it; the wheel waits for its level.
+// the shop opens from it, every screen it opens closes back to the lobby,
+// and the wheel waits for its level.
 #include <gtest/gtest.h>
 
 #include "engine/widgets/Button.h"
@@ -29,6 +30,32 @@ TEST(LobbyMenu, EveryButtonIsShownAndTheShopOpensFromIt) {
         const Object* now = ScreenTransitionManager::instance->currentscreen;
         return now && now->Name() == "ShopScreen" && !ScreenTransitionManager::instance->istransition;
     }, 30));
+}
+
+TEST(LobbyMenu, EveryScreenItOpensClosesBackToTheLobby) {
+    TempFolder data;
+    Launch launch(data.Path());
+    ASSERT_TRUE(launch.started);
+    ASSERT_TRUE(launch.HomeShown([] { return !ScreenTransitionManager::instance->istransition; }));
+    DAO::instance->level = 3;   // the wheel too
+    EventManager::instance->CallLevelUp();
+    Object* lobby = Lobby::instance->Owner();
+    Object* menu = lobby->Find(Lobby::Paths::MENU_BOT);
+    const auto settled = [&] { return !ScreenTransitionManager::instance->istransition; };
+    struct Case { const char* button; const char* screen; const char* close; };
+    for (const Case c : {Case{"BtnShop", "Shop/ShopScreen", "BtnClose"}, {"BtnProfile", "ProfileScreen", "BtnBack"},
+                         {"BtnDaily", "Daily/Menu", "Panel/Close"}, {"BtnWheel", "Daily/Roulette", "Panel/Back"},
+                         {"BtnQuests", "Daily/DailyQuests", "Panel/Close"}, {"BtnSettings", "Settings", "Panel/BtnClose"}}) {
+        Object* screen = launch.canvas->Find(c.screen);
+        ASSERT_TRUE(screen) << c.screen;
+        ASSERT_TRUE(menu->Find(c.button)->GetComponent<Button>()->Press()) << c.button;
+        ASSERT_TRUE(launch.Until([&] { return screen->IsActiveInHierarchy() && settled(); }, 30)) << c.screen;
+        launch.scene->Step(1.0 / 60);
+        ASSERT_TRUE(screen->Find(c.close)->GetComponent<Button>()->Press()) << c.screen;
+        EXPECT_TRUE(launch.Until([&] { return !screen->IsActiveInHierarchy() && lobby->IsActiveInHierarchy() && settled(); }, 30))
+            << c.screen << " does not close back to the lobby";
+        EXPECT_EQ(ScreenTransitionManager::instance->currentscreen, lobby) << c.screen;
+    }
 }
 
 TEST(LobbyMenu, TheWheelWaitsForItsLevelAsTheDailyMenusWheelDoes) {
