@@ -412,7 +412,13 @@ void GameController::SetupHomeBtn() {
     }
 }
 
-void GameController::GoHome() { Transition(slt.next, slt.typetransition); }
+void GameController::GoHome() {
+    // The player decides whether to leave over a card that stays in play: automatic play
+    // finishes it and stops, as its own stop does, instead of paying for more cards behind the pop-up.
+    if (slt.next && slt.next == popupLeave && isAutoScratching && autoScratchNextCard && autoScratch)
+        autoScratch->StartAutoScratch();
+    Transition(slt.next, slt.typetransition);
+}
 
 void GameController::Transition(Object* next, const std::string& kind) {
     if (ScreenTransitionManager::instance)

@@ -168,7 +168,7 @@ public:
     void EnableAutoScratchBtn();
     void DisableAutoScratchBtn();
     void EnableNewGame();
-    void GoHome();                               // the home button: follows slt
+    void GoHome();                               // the home button: follows slt; stops auto-scratch at the leave pop-up
 
     // Icons on screen.
     void GenerateCard();                         // draws a card and builds its icons

@@ -44,6 +44,12 @@ struct Cycle {
 
 AutoScratch& Auto(GameScreen& g) { return *g.At(AUTO).GetComponent<AutoScratch>(); }
 std::string Label(GameScreen& g) { return g.At(std::string(AUTO) + "/Text").GetComponent<Text>()->GetText(); }
+// Auto-scratch pressed and a second on: its first card is in play.
+void StartAutomaticCard(GameScreen& g) {
+    g.Press(AUTO);
+    g.Advance(1);
+    ASSERT_EQ(g.Controller().currentState, GameController::STATE_STARTED);
+}
 }  // namespace
 
 TEST(AutoScratch, OneWholeAutomaticCardAndTheStartOfTheNext) {
@@ -108,9 +114,7 @@ TEST(AutoScratch, AStopAskedForFinishesTheCardThenStops) {
     GameScreen g;
     GameController& gc = g.Controller();
     Cycle cycle(g);
-    g.Press(AUTO);
-    g.Advance(1);
-    ASSERT_EQ(gc.currentState, GameController::STATE_STARTED);
+    ASSERT_NO_FATAL_FAILURE(StartAutomaticCard(g));
 
     g.Press(AUTO);
     EXPECT_EQ(Auto(g).currentState, AutoScratch::STATE_WAIT);
@@ -269,6 +273,24 @@ TEST(AutoScratch, StartingOnAPartlyScratchedCardFinishesItAndPaysOnce) {
     for (const auto& e : g.analytics.events)
         if (e.name == "coins_earned") paid += std::get<double>(e.parameters.at(0).value);
     EXPECT_EQ(g.Dao().coins, coins - gc.currentBet + paid);
+}
+
+TEST(AutoScratch, TheLeavePopUpStopsItAfterTheCardInPlay) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    Cycle cycle(g);
+    ASSERT_NO_FATAL_FAILURE(StartAutomaticCard(g));
+    g.Press("Top/BtnHome");
+    ASSERT_TRUE(cycle.Until([&] { return g.At("PopUps/PopupLeave").IsActiveInHierarchy(); }, 1));
+    EXPECT_FALSE(gc.autoScratchNextCard) << "no next card is dealt while the player decides";
+    const double coins = g.Dao().coins;
+    ASSERT_TRUE(cycle.Until([&] { return !cycle.completedAuto.empty(); }));
+    g.Advance(5);
+    EXPECT_FALSE(gc.isAutoScratching);
+    EXPECT_FALSE(gc.cardAnimationComp->IsActive) << "no script runs behind the pop-up";
+    EXPECT_LE(cycle.newGames.size(), 1u) << "at most the next card dealt for manual play";
+    EXPECT_NE(gc.currentState, GameController::STATE_STARTED) << "and no bet paid for it";
+    EXPECT_GE(g.Dao().coins, coins) << "no bet paid behind the pop-up";
 }
 
 TEST(AutoScratch, NoNetworkAndLeavingTheScreenStopIt) {
