@@ -54,28 +54,23 @@ TEST_F(ScreensWindow, ProfileAndSettingsChangesMadeWithTheMouseOutliveARestart) 
     ASSERT_TRUE(Launch({"--seed", "5", "--data-dir", data}, {"LC_ALL=en_US.UTF-8", "LANG=en_US.UTF-8"}));
 
     // A first start asks for the terms first, and a first login has the day's streak prize waiting.
-    ASSERT_TRUE(Seen("en_us", "consent", "TermScreen/Panel/BtnAccept"));
-    ASSERT_TRUE(Tap("TermScreen/Panel/BtnAccept", 40));
-    ASSERT_TRUE(Seen("en_us", "streak", "DailyStreak/Panel/Claim"));
-    ASSERT_TRUE(Tap("DailyStreak/Panel/Claim"));
+    ASSERT_TRUE(Tap("TermScreen/Panel/BtnAccept", 40, "en_us-consent"));
+    ASSERT_TRUE(Tap("DailyStreak/Panel/Claim", 20, "en_us-streak"));
     // the lobby, its first game, its first table: the game screen
     ASSERT_TRUE(Seen("en_us", "lobby", "Lobby/MenuBot/BtnSettings"));
     ASSERT_TRUE(Tap("Catalog/Viewport/Content/Double0/Up"));
-    ASSERT_TRUE(Seen("en_us", "tables", "BetChoose/Tier0"));
-    ASSERT_TRUE(Tap("BetChoose/Tier0"));
+    ASSERT_TRUE(Tap("BetChoose/Tier0", 20, "en_us-tables"));
 
     const std::string avatar = "Game/\\S*TopMenu/Avatar";
-    ASSERT_TRUE(Seen("en_us", "game", avatar));
-    ASSERT_TRUE(Tap(avatar));
-    ASSERT_TRUE(Seen("en_us", "profile", "ProfileScreen/BtnEdit"));
-    ASSERT_TRUE(Tap("ProfileScreen/BtnEdit"));
+    ASSERT_TRUE(Tap(avatar, 20, "en_us-game"));
+    ASSERT_TRUE(Tap("ProfileScreen/BtnEdit", 20, "en_us-profile"));
     ASSERT_TRUE(Seen("en_us", "editprofile", "Form/BtnSave"));
 
     // the country list, opened where the chosen country is, and its third row taken (rows are "Item <index>: <name>")
     const std::string row = "Dropdown List/Viewport/Content/Item ";
     ASSERT_TRUE(Press("Form/Country"));
     ASSERT_TRUE(Settled(row + "\\d+: [^/]*", 20, true));
-    ASSERT_TRUE(Seen("en_us", "countries", row + "\\d+: [^/]*"));
+    Shot("en_us-countries");
     const int country = NthRow(row, 2);
     ASSERT_GE(country, 0);
     ASSERT_TRUE(Tap(row + std::to_string(country) + ": [^/]*"));
@@ -89,14 +84,10 @@ TEST_F(ScreensWindow, ProfileAndSettingsChangesMadeWithTheMouseOutliveARestart) 
 
     // settings, over the daily menu
     ASSERT_TRUE(Tap("Game/DailyButton/BtnDaily"));
-    ASSERT_TRUE(Seen("en_us", "daily", "Menu/Panel/Settings"));
-    ASSERT_TRUE(Tap("Menu/Panel/Settings"));
-    ASSERT_TRUE(Seen("en_us", "settings", "BtnLanguage"));
-    ASSERT_TRUE(Tap("BtnLanguage"));
-    ASSERT_TRUE(Seen("en_us", "language", "Languages/PtBr"));
-    ASSERT_TRUE(Press("Languages/PtBr"));
-    ASSERT_TRUE(Seen("pt_br", "language", "LanguageScreen/Panel/BtnClose"));
-    ASSERT_TRUE(Tap("LanguageScreen/Panel/BtnClose"));
+    ASSERT_TRUE(Tap("Menu/Panel/Settings", 20, "en_us-daily"));
+    ASSERT_TRUE(Tap("BtnLanguage", 20, "en_us-settings"));
+    ASSERT_TRUE(Press("Languages/PtBr", 20, "en_us-language"));
+    ASSERT_TRUE(Tap("LanguageScreen/Panel/BtnClose", 20, "pt_br-language"));
 
     // the music slider, its handle dragged from the right end to a quarter of its track
     const auto slider = Bounds("MusicSlider");
@@ -113,14 +104,11 @@ TEST_F(ScreensWindow, ProfileAndSettingsChangesMadeWithTheMouseOutliveARestart) 
 
     // the same screens in Portuguese
     ASSERT_TRUE(Tap("Menu/Panel/Close"));
-    ASSERT_TRUE(Seen("pt_br", "game", avatar));
-    ASSERT_TRUE(Tap(avatar));
-    ASSERT_TRUE(Seen("pt_br", "profile", "ProfileScreen/BtnEdit"));
-    ASSERT_TRUE(Tap("ProfileScreen/BtnEdit"));
+    ASSERT_TRUE(Tap(avatar, 20, "pt_br-game"));
+    ASSERT_TRUE(Tap("ProfileScreen/BtnEdit", 20, "pt_br-profile"));
     ASSERT_TRUE(Seen("pt_br", "editprofile", "Form/BtnSave"));
     ASSERT_TRUE(Tap("EditProfileScreen/BtnAvatar"));
-    ASSERT_TRUE(Seen("pt_br", "avatars", "AvatarPopUp/BtnClose"));
-    ASSERT_TRUE(Tap("AvatarPopUp/BtnClose"));
+    ASSERT_TRUE(Tap("AvatarPopUp/BtnClose", 20, "pt_br-avatars"));
     ASSERT_TRUE(Tap("EditProfileScreen/BtnBack"));
     ASSERT_TRUE(Tap("ProfileScreen/BtnBack"));
     ASSERT_TRUE(Settled(avatar));
