@@ -29,9 +29,10 @@ void Wire(Object& root) {
         b->onClick.Subscribe(&root, std::move(fn));
     };
     Object* menu = root.Find("Menu");
-    auto open = [&root, menu](const char* screen) {
-        return [&root, menu, screen] {
-            if (menu) menu->SetActive(false);
+    // The menu stays open beneath (each screen has its own dim), so closing
+    // a screen opened from it lands back on the menu.
+    auto open = [&root](const char* screen) {
+        return [&root, screen] {
             if (Object* s = root.Find(screen)) s->SetActive(true);
         };
     };

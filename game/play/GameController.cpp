@@ -15,6 +15,7 @@
 #include "game/core/GameState.h"
 #include "game/play/AutoScratch.h"
 #include "game/ui/ScreenTransitionManager.h"
+#include "game/ui/Translatable.h"
 #include "game/play/ScratchAnimation.h"
 #include "platform/analytics/Analytics.h"
 
@@ -164,6 +165,7 @@ void GameController::OnFixedStep() {
     CheckCompletion();
     if (isPopUpOpen) DisableCard();
     SetupHomeBtn();
+    UpdateLeaveMessage();
 }
 
 void GameController::CheckStart() {
@@ -410,6 +412,17 @@ void GameController::SetupHomeBtn() {
         slt.next = lobby;
         slt.typetransition = "POPUPOUT";
     }
+}
+
+void GameController::UpdateLeaveMessage() {
+    if (!popupLeave || !popupLeave->IsActiveInHierarchy()) return;
+    Object* message = popupLeave->Find(Paths::POPUP_LEAVE_MESSAGE);
+    auto* tr = message ? message->GetComponent<Translatable>() : nullptr;
+    if (!tr) return;
+    const char* key = currentState == STATE_STARTED ? LEAVE_PAID : LEAVE_FREE;
+    if (tr->message == key) return;
+    tr->message = key;
+    tr->UpdateTexts();
 }
 
 void GameController::GoHome() {

@@ -67,6 +67,7 @@ public:
         static constexpr const char* BTN_HOME = "Top/BtnHome";
         static constexpr const char* NO_COINS_POPUP = "PopUps/NoCoinsPopUp";
         static constexpr const char* POPUP_LEAVE = "PopUps/PopupLeave";
+        static constexpr const char* POPUP_LEAVE_MESSAGE = "Panel/Message";  // under the leave pop-up
         static constexpr const char* SCRATCH_CARD_PREFAB = "Templates/ScratchCard";
         static constexpr const char* SCRATCH_CARD_PRIZE_PREFAB = "Templates/ScratchCardPrize";
         static constexpr const char* CARD_ICON_PREFAB = "Templates/CardIcon";
@@ -162,6 +163,11 @@ public:
     void ResetCard();                            // fresh, fully covered surfaces for a card
     void VerifyCurrentBet();                     // steps an unaffordable bet down; no bet at all: no-coins pop-up
     void SetupHomeBtn();                         // leave pop-up while a card is in play, else the lobby
+    // The open leave pop-up's message follows the card: a paid card in play, or
+    // (auto-scratch having finished it behind the pop-up) nothing at stake.
+    void UpdateLeaveMessage();
+    static constexpr const char* LEAVE_PAID = "The bet you already paid for this card is not returned.";
+    static constexpr const char* LEAVE_FREE = "Nothing is at stake now: leaving costs nothing.";
     void PayBet();
     void DisableButtons();
     void EnableNewBet();

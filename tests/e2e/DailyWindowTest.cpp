@@ -89,10 +89,9 @@ TEST_F(DailyWindow, ClaimTheStreakSpinTheWheelCollectTheBonusAndFindThemAfterARe
     const std::string log = ReadFile(err);
     ASSERT_TRUE(std::regex_search(log, won, std::regex("wheel: won ([0-9.e+]+) (coins|gems|exp)")));
     const double prize = std::stod(won[1]);
-    ASSERT_TRUE(Tap("Roulette/Panel/Back"));
+    ASSERT_TRUE(Open("Roulette/Panel/Back", "Menu/Panel/Close")) << "back on the daily menu";
 
     // The timed bonus, ready once the layout's first wait has run on the frame clock.
-    ASSERT_TRUE(Open("Lobby/MenuBot/BtnDaily", "Menu/Panel/Close"));
     ASSERT_TRUE(Press("Menu/Panel/Bonus", 20, "5-bonus-ready"));
     ASSERT_TRUE(Gone("Menu/Panel/Bonus", 10)) << "collected, it locks for 15 minutes";
     Shot("6-bonus-collected");

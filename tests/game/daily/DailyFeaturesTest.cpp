@@ -62,6 +62,7 @@ TEST(DailyStreak, AClaimPaysTheFirstOpenDayOnceAndTheScreenClosesItself) {
     EXPECT_EQ(d.Dao().coins, coins + 250000);
     d.G().Advance(1.6);
     EXPECT_FALSE(d.At("DailyStreak").IsActive()) << "the mark lands, a second passes, the panel shrinks away";
+    EXPECT_TRUE(d.At("Menu").IsActiveInHierarchy()) << "back on the menu it was opened from";
 
     // Opened again the same day: today's prize is claimed, and it says so.
     d.Press("BtnDaily");

@@ -283,6 +283,8 @@ TEST(AutoScratch, TheLeavePopUpStopsItAfterTheCardInPlay) {
     g.Press("Top/BtnHome");
     ASSERT_TRUE(cycle.Until([&] { return g.At("PopUps/PopupLeave").IsActiveInHierarchy(); }, 1));
     EXPECT_FALSE(gc.autoScratchNextCard) << "no next card is dealt while the player decides";
+    const Text& message = *g.At("PopUps/PopupLeave/Panel/Message").GetComponent<Text>();
+    EXPECT_NE(message.GetText().find("paid"), std::string::npos) << message.GetText();
     const double coins = g.Dao().coins;
     ASSERT_TRUE(cycle.Until([&] { return !cycle.completedAuto.empty(); }));
     g.Advance(5);
@@ -291,6 +293,8 @@ TEST(AutoScratch, TheLeavePopUpStopsItAfterTheCardInPlay) {
     EXPECT_LE(cycle.newGames.size(), 1u) << "at most the next card dealt for manual play";
     EXPECT_NE(gc.currentState, GameController::STATE_STARTED) << "and no bet paid for it";
     EXPECT_GE(g.Dao().coins, coins) << "no bet paid behind the pop-up";
+    EXPECT_EQ(message.GetText(), "Nothing is at stake now: leaving costs nothing.")
+        << "the pop-up no longer speaks of a paid bet";
 }
 
 TEST(AutoScratch, NoNetworkAndLeavingTheScreenStopIt) {
