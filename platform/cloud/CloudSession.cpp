@@ -16,11 +16,22 @@ CloudUser SavedSession::User() const {
 }
 
 CloudSession::CloudSession(std::string fileIn) : file(std::move(fileIn)) {
+    // A missing file is a signed-out device: Forget removes the copy first,
+    // so a copy alone never brings back a session that was signed out.
     const auto text = DeviceFiles::Read(file);
     if (!text) return;
     session = Parse(*text);
-    if (!session) LOG_WARN("cloud: the stored session is unreadable; signed out");
+    if (session) return;
+    if (const auto copy = DeviceFiles::Read(BackupOf(file))) session = Parse(*copy);
+    if (!session) {
+        LOG_WARN("cloud: the stored session {} and its copy are unreadable; signed out", file);
+        return;
+    }
+    LOG_WARN("cloud: the stored session {} is damaged; the player is signed in from its copy", file);
+    Save();
 }
+
+std::string CloudSession::BackupOf(const std::string& file) { return file + ".backup"; }
 
 std::optional<SavedSession> CloudSession::Parse(const std::string& text) {
     const auto json = ParseJson(text);
@@ -77,6 +88,7 @@ bool CloudSession::Forget() {
     std::lock_guard lock(mutex);
     const bool had = session.has_value();
     session.reset();
+    if (!DeviceFiles::Remove(BackupOf(file))) LOG_ERROR("cloud: cannot remove the copy of the stored session {}", file);
     if (!DeviceFiles::Remove(file)) LOG_ERROR("cloud: cannot remove the stored session {}", file);
     return had;
 }
@@ -91,7 +103,11 @@ bool CloudSession::SetDisplayName(const std::string& uid, const std::string& nam
 
 void CloudSession::Save() {
     std::string error;
-    if (!DeviceFiles::WriteAtomically(file, Format(*session), error)) {
+    const std::string text = Format(*session);
+    if (!DeviceFiles::WriteAtomically(file, text, error)) {
         LOG_ERROR("cloud: the session is kept for this run only: {}", error);  // error names the file, never its bytes
+        return;
     }
+    // Second, so that the copy never holds a session the file has not held.
+    if (!DeviceFiles::WriteAtomically(BackupOf(file), text, error)) LOG_WARN("cloud: the session has no copy: {}", error);
 }

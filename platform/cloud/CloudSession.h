@@ -3,6 +3,11 @@
 // signed in and the tokens that prove it. A new launch reads it back, so
 // the player stays signed in without the network. Thread-safe; the file is
 // replaced atomically (DeviceFiles) and neither it nor a token is logged.
+//
+// A copy of the file is kept beside it (BackupOf), written after it: a
+// session file damaged from outside (a bad sector, a hand edit) is read
+// back from the copy, since losing the session would start a new player
+// and leave the progress behind under an account nobody can sign in to.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -22,7 +27,7 @@ struct SavedSession {
 
 class CloudSession {
 public:
-    explicit CloudSession(std::string file);   // reads the file; a missing or unreadable one is no session
+    explicit CloudSession(std::string file);   // reads the file (its copy when it is damaged); a missing one, or both unreadable, is no session
 
     std::optional<SavedSession> Get() const;
     std::optional<CloudUser> User() const;
@@ -36,6 +41,7 @@ public:
     // The file format, for tools and tests that look inside.
     static std::optional<SavedSession> Parse(const std::string& text);
     static std::string Format(const SavedSession& session);
+    static std::string BackupOf(const std::string& file);   // where the copy of a session file is kept
 
 private:
     void Save();   // caller holds mutex

@@ -32,7 +32,7 @@
 // Files in the data folder:
 //   cloud.db             the tree (accounts under "_accounts")
 //   cloud-queue.db       the writes not yet applied (with its -wal and -shm)
-//   cloud-session.json   the signed-in session (0600)
+//   cloud-session.json   the signed-in session (0600), and its copy cloud-session.json.backup
 //   cloud-secret         the token signing secret, random, made on first run (0600)
 //   gameservices-key     the game-services provider key, random, made on first run (0600);
 //                        the sandbox game-services sign-in issues codes with it
