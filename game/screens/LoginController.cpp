@@ -36,6 +36,18 @@ void LoginController::OnCreate() {
 
 void LoginController::OnStart() {
     Enter(Stage::SignIn);
+    StartSignIn();
+}
+
+void LoginController::StartSignIn() {
+    const CloudOpen opened = hooks.openCloud ? hooks.openCloud() : CloudOpen::Open;
+    cloudClosed = opened != CloudOpen::Open;
+    if (opened == CloudOpen::InUse)
+        return ShowWaiting(Localized("The game is already open in another window.") + "\n" +
+                           Localized("Close it, then press RETRY."));
+    if (opened == CloudOpen::Unreadable)
+        return ShowWaiting(Localized("Your saved progress cannot be opened.") + "\n" +
+                           Localized("Nothing was changed. Restore the data folder from a backup, then press RETRY."));
     if (!AuthManager::instance) {
         LOG_ERROR("start: no account to sign in with; start-up cannot go on");
         return ShowWaiting(Localized("The game cannot start: it has no cloud account."));
@@ -217,6 +229,7 @@ void LoginController::Retry() {
     if (waiting) waiting->SetActive(false);
     ArmNotice();  // the notice comes back if this wait goes on
     signInGaveUp = false;
+    if (cloudClosed) return StartSignIn();
     if (stage == Stage::Loaded) {
         // The record read did not load: read it again.
         Enter(Stage::Record);

@@ -17,6 +17,9 @@
 // (TEXTS, shown through the translation table), and once one wait has
 // lasted WAIT_NOTICE seconds, or a sign-in has given up, a panel that says
 // what the chain waits for, why when a read failed, and a retry button. A
+// cloud on the device that will not open (its files damaged, or held by
+// another copy of the game) stops the chain before sign-in with a panel
+// that says so and a retry that opens it again; nothing is replaced. A
 // failed read is tried again by the account (AuthManager), so the chain
 // goes on by itself once the cloud answers; the button only hurries it.
 //
@@ -59,8 +62,12 @@ public:
     static constexpr double POLL = 0.1;         // the store and trusted-time polls
     static constexpr double WAIT_NOTICE = 6;    // seconds at one wait before the player is told what it waits for
 
+    // How opening the player's cloud on this device went.
+    enum class CloudOpen { Open, InUse, Unreadable };
+
     // What the chain calls in the parts other subsystems own.
     struct Hooks {
+        std::function<CloudOpen()> openCloud;                  // opens the cloud and wires the account; empty: opened before the chain
         std::function<void()> initStore;                       // starts the in-app store's initialisation
         std::function<bool()> storeInitialized;                // polled every 0.1 s; empty: ready
         std::function<void()> initProducts;                    // the shop's product table
@@ -88,7 +95,7 @@ public:
     void SetupSound();                                   // the stored volumes, then Terms
     void Terms();                                        // sessions + 1, the loading screen goes, the consent gate
     void StartGame();                                    // from the consent gate: the home screen, once per run
-    void Retry();                                        // the waiting panel's button
+    void Retry();                                        // the waiting panel's button (opens the cloud again when it would not open)
     void ResetScene(std::function<void()> failed) override;  // deletes the player's records and account; Sair once it is gone, else failed
     static void Sair();                                  // quits the app
 
@@ -105,6 +112,7 @@ public:
 
 private:
     enum class Stage { Created, SignIn, Store, Record, Loaded, Consent, Started };
+    void StartSignIn();                          // once the cloud is open; else says why it is not, with the retry
     void IsInitPurchase();
     void GetGameSetup();
     void Isgettime();
@@ -118,6 +126,7 @@ private:
     Timers::Handle noticeTimer = 0;        // the waiting notice, WAIT_NOTICE after the current wait began
     std::string lastFailure;                     // the last read failure, for the notice
     bool signInGaveUp = false;
+    bool cloudClosed = false;                    // the cloud would not open: the retry opens it again
     bool started = false;
     Object* waiting = nullptr;
     Text* waitingText = nullptr;

@@ -50,11 +50,10 @@ bool ShowHome(Object& canvas, const StandaloneGame::Options& play, const std::st
 }
 
 bool Begin(Object& canvas, const Options& options, const std::string& assetsDir) {
+    // A cloud that will not open is said on the loading screen, which offers
+    // to open it again: the chain waits there rather than the app ending.
     Cloud cloud = OpenCloud(options.dataDir, options.cloudUrl, assetsDir);
-    if (!cloud) {
-        LOG_ERROR("start: the cloud cannot be opened: {}", cloud.error);
-        return false;
-    }
+    if (!cloud) LOG_ERROR("start: the cloud cannot be opened: {}", cloud.error);
     std::string keyProblem;
     auto servicesOptions = SandboxGameServices::FromSettings(options.dataDir, options.cloudUrl, keyProblem);
     if (!keyProblem.empty()) LOG_INFO("start: game-services sign-in issues no codes: {}", keyProblem);
@@ -107,8 +106,23 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir)
     login->hooks.adsConsent = &Monetisation::AdsConsent;
     login->hooks.grantAdsConsent = &Monetisation::GrantAdsConsent;
     login->hooks.showBanner = [&canvas] { Monetisation::ShowBanner(canvas); };
-    manager->Connect(cloud.database, cloud.auth, services, login);
-    Device::SetReachabilityCheck(cloud.reachable);
+    auto connect = [manager, services, login](const Cloud& opened) {
+        manager->Connect(opened.database, opened.auth, services, login);
+        Device::SetReachabilityCheck(opened.reachable);
+    };
+    if (cloud) {
+        connect(cloud);
+        return true;
+    }
+    login->hooks.openCloud = [connect, dataDir = options.dataDir, cloudUrl = options.cloudUrl, assetsDir] {
+        const Cloud again = OpenCloud(dataDir, cloudUrl, assetsDir);
+        if (!again) {
+            LOG_ERROR("start: the cloud cannot be opened: {}", again.error);
+            return again.inUse ? LoginController::CloudOpen::InUse : LoginController::CloudOpen::Unreadable;
+        }
+        connect(again);
+        return LoginController::CloudOpen::Open;
+    };
     return true;
 }
 

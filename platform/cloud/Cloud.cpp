@@ -45,8 +45,10 @@ Cloud OpenCloud(const std::string& dataDir, const std::string& cloudUrl, const s
     const std::string notice = NewPlayerNotice(dataDir, cloudUrl);
     std::string error;
     Cloud opened;
+    bool inUse = false;
     if (cloudUrl.empty()) {
-        if (auto embedded = EmbeddedCloud::Open(dataDir, assetsDir + "/cloud", error)) opened = Share(std::move(embedded));
+        if (auto embedded = EmbeddedCloud::Open(dataDir, assetsDir + "/cloud", error, &inUse))
+            opened = Share(std::move(embedded));
     } else if (auto remote = RemoteCloud::Open(dataDir, cloudUrl, error)) {
         opened = Share(std::move(remote));
         std::weak_ptr<RemoteCloud> server = std::static_pointer_cast<RemoteCloud>(opened.database);
@@ -66,5 +68,6 @@ Cloud OpenCloud(const std::string& dataDir, const std::string& cloudUrl, const s
     }
     Cloud failed;
     failed.error = error;
+    failed.inUse = inUse;
     return failed;
 }

@@ -17,6 +17,7 @@ struct Cloud {
     std::shared_ptr<CloudDatabase> database;
     std::shared_ptr<AuthService> auth;   // the same object as database
     std::string error;                   // why it could not be opened (never a secret)
+    bool inUse = false;                  // not opened because another copy of the game has it open
     // Whether the cloud can be reached now, answered at once (a check for
     // Device::SetReachabilityCheck). Empty for the embedded cloud, which is
     // always there; the remote one's follows its server and holds no

@@ -1,6 +1,7 @@
 #include "platform/cloud/DeviceFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,4 +101,27 @@ std::optional<std::string> LoadOrCreateKey(const std::string& path, std::string&
     }
     return backend::LoadSecret(backend::SecretSource{path, ""}, error);
 }
+
+std::unique_ptr<FolderLock> FolderLock::Take(const std::string& lockFile, bool& busy, std::string& error) {
+    busy = false;
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + lockFile + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    int locked;
+    do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        busy = errno == EWOULDBLOCK;
+        error = busy ? "the data folder is in use by another copy of the game (" + lockFile + " is held)"
+                     : "cannot lock " + lockFile + ": " + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<FolderLock>(new FolderLock(fd));
+}
+
+FolderLock::~FolderLock() { ::close(fd); }
+
 }  // namespace DeviceFiles

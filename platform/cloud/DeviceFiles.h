@@ -4,6 +4,7 @@
 // whole or not at all (temporary file, fsync, rename, fsync of the folder)
 // and readable by this user only (0600), so a crash never leaves half a
 // session and no other account on the device can read a token.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,4 +18,21 @@ bool Remove(const std::string& path);                                 // true wh
 // read back on every later one. None (and error) when the file cannot be
 // written or holds too short a key; the key itself is never in error.
 std::optional<std::string> LoadOrCreateKey(const std::string& path, std::string& error);
+
+// This process's hold on a data folder: an exclusive lock on a file in it,
+// which the system drops when the holder goes, however it ends (SIGKILL
+// too), so a crashed game never keeps the folder. Two copies of the game
+// on one folder would each write their own balances over the other's.
+class FolderLock {
+public:
+    // None when the lock cannot be taken: `busy` says another process holds it, else error says why.
+    static std::unique_ptr<FolderLock> Take(const std::string& lockFile, bool& busy, std::string& error);
+    ~FolderLock();   // releases it
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    explicit FolderLock(int fd) : fd(fd) {}
+    int fd;
+};
 }  // namespace DeviceFiles

@@ -70,8 +70,12 @@ bool SeedOnFirstRun(backend::TreeStore& store, const std::string& assetsCloudDir
 std::string EmbeddedCloud::GameServicesKeyFile(const std::string& dataDir) { return dataDir + "/gameservices-key"; }
 
 std::unique_ptr<EmbeddedCloud> EmbeddedCloud::Open(const std::string& dataDir, const std::string& assetsCloudDir,
-                                                   std::string& error) {
+                                                   std::string& error, bool* inUse) {
     if (!DeviceFiles::EnsureFolder(dataDir, error)) return nullptr;
+    bool busy = false;
+    auto lock = DeviceFiles::FolderLock::Take(dataDir + "/cloud.lock", busy, error);
+    if (inUse) *inUse = busy;
+    if (!lock) return nullptr;
     auto secret = DeviceFiles::LoadOrCreateKey(dataDir + "/cloud-secret", error);
     if (!secret) return nullptr;
     auto providerKey = DeviceFiles::LoadOrCreateKey(GameServicesKeyFile(dataDir), error);
@@ -90,13 +94,16 @@ std::unique_ptr<EmbeddedCloud> EmbeddedCloud::Open(const std::string& dataDir, c
         (*store)->Close();
         return nullptr;
     }
-    return std::unique_ptr<EmbeddedCloud>(new EmbeddedCloud(dataDir, std::move(*store), std::move(*secret),
-                                                            std::move(*providerKey), std::move(queue)));
+    return std::unique_ptr<EmbeddedCloud>(new EmbeddedCloud(dataDir, std::move(lock), std::move(*store),
+                                                            std::move(*secret), std::move(*providerKey),
+                                                            std::move(queue)));
 }
 
-EmbeddedCloud::EmbeddedCloud(std::string dataDir, std::unique_ptr<backend::TreeStore> storeIn, std::string secret,
+EmbeddedCloud::EmbeddedCloud(std::string dataDir, std::unique_ptr<DeviceFiles::FolderLock> lockIn,
+                             std::unique_ptr<backend::TreeStore> storeIn, std::string secret,
                              std::string providerKey, std::unique_ptr<WriteQueue> queueIn)
-    : store(std::move(storeIn)),
+    : lock(std::move(lockIn)),
+      store(std::move(storeIn)),
       accounts(std::make_unique<backend::Accounts>(*store, secret, std::move(providerKey))),
       service(std::make_unique<backend::CloudService>(*store, *accounts)),
       session(dataDir + "/cloud-session.json"),

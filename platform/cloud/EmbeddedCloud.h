@@ -33,6 +33,7 @@
 //   cloud.db             the tree (accounts under "_accounts")
 //   cloud-queue.db       the writes not yet applied (with its -wal and -shm)
 //   cloud-session.json   the signed-in session (0600), and its copy cloud-session.json.backup
+//   cloud.lock           held (flock) while a process has this cloud open
 //   cloud-secret         the token signing secret, random, made on first run (0600)
 //   gameservices-key     the game-services provider key, random, made on first run (0600);
 //                        the sandbox game-services sign-in issues codes with it
@@ -45,6 +46,7 @@
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/CloudSession.h"
 #include "platform/cloud/CloudWorker.h"
+#include "platform/cloud/DeviceFiles.h"
 #include "platform/cloud/WriteQueue.h"
 
 namespace backend {
@@ -57,9 +59,10 @@ struct ApiError;
 class EmbeddedCloud final : public CloudDatabase, public AuthService {
 public:
     // Null (and error) when the data folder, a key or the database cannot be
-    // opened, or the first-run documents in assetsCloudDir are unusable.
+    // opened, or the first-run documents in assetsCloudDir are unusable; and
+    // (with *inUse set) while another process has the folder's cloud open.
     static std::unique_ptr<EmbeddedCloud> Open(const std::string& dataDir, const std::string& assetsCloudDir,
-                                               std::string& error);
+                                               std::string& error, bool* inUse = nullptr);
     ~EmbeddedCloud() override;
 
     static std::string GameServicesKeyFile(const std::string& dataDir);  // where the provider key lives
@@ -83,8 +86,9 @@ public:
     void SignOut() override;
 
 private:
-    EmbeddedCloud(std::string dataDir, std::unique_ptr<backend::TreeStore> store, std::string secret,
-                  std::string providerKey, std::unique_ptr<WriteQueue> queue);
+    EmbeddedCloud(std::string dataDir, std::unique_ptr<DeviceFiles::FolderLock> lock,
+                  std::unique_ptr<backend::TreeStore> store, std::string secret, std::string providerKey,
+                  std::unique_ptr<WriteQueue> queue);
 
     template <typename Call>
     auto AsUser(Call&& call);   // runs call(idToken), refreshing the session first or on invalid-token
@@ -98,6 +102,7 @@ private:
     CloudWorker::Outcome ApplyFront();           // the oldest queued write; holds `applying`
     bool ApplyWritesOf(const std::string& uid);  // true when none of that user's writes is left
 
+    std::unique_ptr<DeviceFiles::FolderLock> lock;   // first: released after everything below is closed
     std::unique_ptr<backend::TreeStore> store;
     std::unique_ptr<backend::Accounts> accounts;
     std::unique_ptr<backend::CloudService> service;
