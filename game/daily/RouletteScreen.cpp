@@ -1,6 +1,9 @@
 #include "game/daily/RouletteScreen.h"
 
 #include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/NumberText.h"
@@ -15,6 +18,7 @@
 #include "game/core/GameFunctions.h"
 #include "game/core/GameState.h"
 #include "game/daily/TimeController.h"
+#include "game/ui/DeviceSettings.h"
 #include "game/ui/LocalizationManager.h"
 #include "platform/analytics/Analytics.h"
 
@@ -92,6 +96,28 @@ void RouletteScreen::OnCreate() {
         subs.Add(hub->OnAddGems, this, &RouletteScreen::UpdateGems);
         subs.Add(hub->OnLanguageSelected, this, &RouletteScreen::SetupSpinButton);
     }
+    PayPrizeLeftBehind();
+}
+
+void RouletteScreen::PayPrizeLeftBehind() {
+    DeviceSettings& settings = DeviceSettings::Shared();
+    const std::string kept = settings.GetString(PENDING_PRIZE);
+    if (kept.empty()) return;
+    settings.SetString(PENDING_PRIZE, "");
+    settings.Save();
+    // The file comes from outside: only a prize the wheel can give is paid.
+    std::istringstream in(kept);
+    in.imbue(std::locale::classic());
+    int kind = -1;
+    double value = 0;
+    in >> kind >> value;
+    bool known = false;
+    if (in && (in >> std::ws).eof())
+        for (int rarity = 0; rarity < int(EXP_PERCENT.size()); ++rarity)
+            known = known || (kind >= PRIZE_EXP && kind <= PRIZE_GEMS && PrizeOf(rarity, kind).value == value);
+    if (!known) return LOG_WARN("wheel: the kept prize \"{}\" is none the wheel gives; ignored", kept);
+    LOG_INFO("wheel: a spin cut short by the app's end pays its prize now: {} of kind {}", value, kind);
+    Pay(kind, value);
 }
 
 void RouletteScreen::OnDestroy() { subs.Clear(); }
@@ -195,6 +221,15 @@ void RouletteScreen::Spin() {
     DisableButtons();
     if (winLights) winLights->SetActive(false);
     Init();
+    // Paid for: the prize is the player's from now on, even if the app ends
+    // before the reel stops. Settings with no file (a test's) keep nothing.
+    if (DeviceSettings& settings = DeviceSettings::Shared(); !settings.Path().empty()) {
+        std::ostringstream kept;
+        kept.imbue(std::locale::classic());
+        kept << int(prizeType) << ' ' << std::setprecision(17) << double(prizeValue);
+        settings.SetString(PENDING_PRIZE, kept.str());
+        settings.Save();
+    }
     const float target = ReelY(prizeNum);
     if (itemContainer)
         Tween::MoveLocalY(*static_cast<Object*>(itemContainer), target, spinTime)
@@ -216,14 +251,21 @@ void RouletteScreen::WinAnimation() {
     if (winLights) winLights->SetActive(true);
     if (std::size_t(prizeNum) < rouletteItems.size())
         if (Object* selected = rouletteItems[std::size_t(prizeNum)]->Find("Selectable")) selected->SetActive(true);
-    if (prizeType == PRIZE_COINS) GameFunctions::AddCoins(prizeValue);
-    else if (prizeType == PRIZE_GEMS) GameFunctions::AddGems(prizeValue);
-    else GameFunctions::AddExp(prizeValue);
+    Pay(prizeType, prizeValue);
+    DeviceSettings& settings = DeviceSettings::Shared();
+    settings.SetString(PENDING_PRIZE, "");
+    settings.Save();
     LOG_INFO("wheel: won {} {}", prizeValue, kind);
     Invoke(0.5, [this] {
         spinning = false;
         EnableButtons();
     });
+}
+
+void RouletteScreen::Pay(int kind, double value) {
+    if (kind == PRIZE_COINS) GameFunctions::AddCoins(value);
+    else if (kind == PRIZE_GEMS) GameFunctions::AddGems(value);
+    else GameFunctions::AddExp(value);
 }
 
 void RouletteScreen::EnableButtons() {

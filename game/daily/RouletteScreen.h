@@ -15,6 +15,12 @@
 // "Panel/Back" (button), "Panel/Coins/Value", "Panel/Gems/Value",
 // "Panel/WinLights", "Panel/OutOfGems" (the out-of-gems banner),
 // "Panel/Waiting" (why a free spin waits).
+//
+// A spin is paid when it starts and its prize when the reel stops, four
+// seconds later. So that a game closed or killed in between loses neither,
+// the drawn prize is kept in the device's settings (PENDING_PRIZE) from the
+// payment to the payout, and a wheel created on the next launch pays a prize
+// it finds there.
 #include <array>
 #include <string>
 #include <vector>
@@ -36,6 +42,7 @@ public:
     static constexpr int PRIZE_GEMS = 2;
     static constexpr int ITEMS = 70;
     static constexpr int SPIN_COST = 100;
+    static constexpr const char* PENDING_PRIZE = "WheelPrize";   // device setting: "kind value" of a spin not yet paid out
     static constexpr int FIRST_PRIZE_ITEM = 50;   // the prize item is drawn from 50 .. 68
     static constexpr int LAST_PRIZE_ITEM = 68;
     static constexpr std::array<double, 4> EXP_PERCENT = {2, 3, 5, 10};
@@ -93,13 +100,15 @@ public:
     bool VerifySpin();           // pays for the spin; false (with the banner when out of gems) when it may not go ahead
     void Spin();                 // the spin button
     void WinAnimation();
+    static void Pay(int kind, double value);   // adds the prize to the player's coins, gems or experience
+    void PayPrizeLeftBehind();   // a spin cut short by the app's end: its prize, once
     void EnableButtons();
     void DisableButtons();
     void DeleteRouletteItems();
     void UpdateCoins();          // OnAddCoins: count-up of the shown coins
     void UpdateGems();           // OnAddGems
 
-    void OnCreate() override;
+    void OnCreate() override;    // also pays a prize a spin left behind
     void OnShow() override;      // a new reel
     void OnFrame(float dt) override;   // the coin count-up; the spin face follows the clock
     void OnDestroy() override;

@@ -18,8 +18,10 @@
 #include "game/daily/RouletteScreen.h"
 #include "game/daily/TimeController.h"
 #include "game/play/GameController.h"
+#include "game/ui/DeviceSettings.h"
 #include "game/ui/LocalizationManager.h"
 #include "tests/game/daily/DailyScreensFixture.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -194,6 +196,69 @@ TEST(RouletteScreen, AFreeSpinCostsNothingThenGemsPayAndTheReelLandsExactlyOnThe
     d.Press("Roulette/Panel/Spin");
     EXPECT_EQ(spins, 2);
     EXPECT_EQ(d.Dao().gems, 0) << "exactly 100 gems pay a spin";
+}
+
+// The app ends while the reel turns (closed or killed): the spin was paid,
+// so the next launch pays its prize, once; a spin that ran to the end
+// leaves nothing for a later launch to pay again.
+TEST(RouletteScreen, ASpinCutShortByTheAppsEndIsPaidOnTheNextLaunchOnce) {
+    TempFolder folder;
+    DeviceSettings* before = DeviceSettings::UseShared(nullptr);
+    auto launch = [&folder](DeviceSettings& settings) {
+        settings.Open(folder.Path());   // what the device kept, read as a launch reads it
+        DeviceSettings::UseShared(&settings);
+    };
+    const auto wheelOpen = [](DAO& dao) {
+        dao.coins = 1000;
+        dao.gems = 150;
+        dao.xp = 0;
+        dao.level = 3;
+        dao.maxxp = 280;
+    };
+    const auto paidSince = [](DailyScreens& d, int kind) {
+        return kind == RouletteScreen::PRIZE_COINS  ? d.Dao().coins - 1000
+               : kind == RouletteScreen::PRIZE_GEMS ? d.Dao().gems - 150
+                                                    : d.Dao().xp;
+    };
+    auto spin = [](DailyScreens& d) -> RouletteScreen& {
+        d.Press("BtnDaily");
+        d.Press("Menu/Panel/Wheel");
+        d.G().Frames(1);
+        d.Press("Roulette/Panel/Spin");
+        return Of<RouletteScreen>(d, "Roulette");
+    };
+    Random::Shared().Seed(3);
+    int kind = 0;
+    double value = 0;
+    {
+        DeviceSettings settings;
+        launch(settings);
+        DailyScreens d({.before = wheelOpen});
+        RouletteScreen& wheel = spin(d);
+        kind = wheel.prizeType;
+        value = wheel.prizeValue;
+        ASSERT_GT(value, 0);
+        d.G().Advance(2);   // half-way round: the app ends here
+        EXPECT_EQ(paidSince(d, kind), kind == RouletteScreen::PRIZE_GEMS ? -100 : 0) << "nothing won yet";
+    }
+    {
+        DeviceSettings settings;
+        launch(settings);
+        DailyScreens d({.before = wheelOpen});
+        d.G().Frames(1);
+        EXPECT_EQ(paidSince(d, kind), value) << "the next launch pays the prize of the spin cut short";
+        RouletteScreen& wheel = spin(d);   // and a spin that runs to its end
+        kind = wheel.prizeType;
+        d.G().Advance(4.6);
+    }
+    DeviceSettings settings;
+    launch(settings);
+    DailyScreens d({.before = wheelOpen});
+    d.G().Frames(1);
+    EXPECT_EQ(paidSince(d, RouletteScreen::PRIZE_COINS), 0);
+    EXPECT_EQ(paidSince(d, RouletteScreen::PRIZE_GEMS), 0);
+    EXPECT_EQ(paidSince(d, RouletteScreen::PRIZE_EXP), 0);
+    DeviceSettings::UseShared(before);
 }
 
 TEST(RouletteScreen, PrizesComeFromTheTable) {
