@@ -49,7 +49,7 @@ Cloud OpenCloud(const std::string& dataDir, const std::string& cloudUrl, const s
     if (cloudUrl.empty()) {
         if (auto embedded = EmbeddedCloud::Open(dataDir, assetsDir + "/cloud", error, &inUse))
             opened = Share(std::move(embedded));
-    } else if (auto remote = RemoteCloud::Open(dataDir, cloudUrl, error)) {
+    } else if (auto remote = RemoteCloud::Open(dataDir, cloudUrl, error, RemoteCloud::Options{}, &inUse)) {
         opened = Share(std::move(remote));
         std::weak_ptr<RemoteCloud> server = std::static_pointer_cast<RemoteCloud>(opened.database);
         opened.reachable = [server] {

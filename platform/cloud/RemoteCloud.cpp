@@ -69,7 +69,7 @@ std::string RemoteCloud::FilePrefix(const std::string& dataDir, const std::strin
 }
 
 std::unique_ptr<RemoteCloud> RemoteCloud::Open(const std::string& dataDir, const std::string& baseUrl,
-                                               std::string& error, Options options) {
+                                               std::string& error, Options options, bool* inUse) {
     if (!HttpClient::IsBaseUrl(baseUrl)) {
         error = "the cloud address must be http(s)://host[:port], got \"" + baseUrl + "\"";
         return nullptr;
@@ -80,14 +80,21 @@ std::unique_ptr<RemoteCloud> RemoteCloud::Open(const std::string& dataDir, const
     }
     if (!DeviceFiles::EnsureFolder(dataDir, error)) return nullptr;
     const std::string prefix = FilePrefix(dataDir, baseUrl);
+    bool busy = false;
+    auto lock = DeviceFiles::FolderLock::Take(prefix + ".lock", busy, error);
+    if (inUse) *inUse = busy;
+    if (!lock) return nullptr;
     auto queue = WriteQueue::Open(prefix + "-queue.db", error);
     if (!queue) return nullptr;
     if (!options.clock) options.clock = backend::SystemClock();
-    return std::unique_ptr<RemoteCloud>(new RemoteCloud(TrimSlash(baseUrl), prefix, std::move(queue), std::move(options)));
+    return std::unique_ptr<RemoteCloud>(
+        new RemoteCloud(TrimSlash(baseUrl), prefix, std::move(lock), std::move(queue), std::move(options)));
 }
 
-RemoteCloud::RemoteCloud(std::string baseUrlIn, std::string prefix, std::unique_ptr<WriteQueue> queueIn, Options optionsIn)
-    : baseUrl(std::move(baseUrlIn)),
+RemoteCloud::RemoteCloud(std::string baseUrlIn, std::string prefix, std::unique_ptr<DeviceFiles::FolderLock> lockIn,
+                         std::unique_ptr<WriteQueue> queueIn, Options optionsIn)
+    : lock(std::move(lockIn)),
+      baseUrl(std::move(baseUrlIn)),
       options(std::move(optionsIn)),
       session(prefix + "-session.json"),
       queue(std::move(queueIn)),

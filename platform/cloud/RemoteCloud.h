@@ -23,8 +23,9 @@
 // If they cannot be sent, the auth call is faulted and nothing changes.
 //
 // Files in the data folder, per server (NAME = cloud-remote-<hash of the URL>):
-//   NAME-session.json   the signed-in session (0600)
+//   NAME-session.json   the signed-in session (0600), and its copy NAME-session.json.backup
 //   NAME-queue.db       the waiting writes (with its -wal and -shm)
+//   NAME.lock           held (flock) while a process has this cloud open
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +37,7 @@
 #include "platform/cloud/AuthService.h"
 #include "platform/cloud/CloudDatabase.h"
 #include "platform/cloud/CloudSession.h"
+#include "platform/cloud/DeviceFiles.h"
 #include "platform/cloud/CloudWorker.h"
 #include "platform/cloud/WriteQueue.h"
 #include "platform/http/HttpClient.h"
@@ -50,9 +52,12 @@ public:
     };
 
     // Null (and error) when baseUrl is not "http(s)://host[:port]" or the
-    // data folder cannot hold the session and queue. Needs no network.
+    // data folder cannot hold the session and queue; and (with *inUse set)
+    // while another process has this server's cloud of the folder open, as
+    // two copies of the game would send their balances over each other's.
+    // Needs no network.
     static std::unique_ptr<RemoteCloud> Open(const std::string& dataDir, const std::string& baseUrl,
-                                             std::string& error, Options options);
+                                             std::string& error, Options options, bool* inUse = nullptr);
     static std::unique_ptr<RemoteCloud> Open(const std::string& dataDir, const std::string& baseUrl,
                                              std::string& error) {
         return Open(dataDir, baseUrl, error, Options{});
@@ -96,7 +101,8 @@ public:
 private:
     enum class Renewal { Renewed, SignedOut, Unreachable };
 
-    RemoteCloud(std::string baseUrl, std::string prefix, std::unique_ptr<WriteQueue> queue, Options options);
+    RemoteCloud(std::string baseUrl, std::string prefix, std::unique_ptr<DeviceFiles::FolderLock> lock,
+                std::unique_ptr<WriteQueue> queue, Options options);
 
     void Enqueue(QueuedWrite write);
 
@@ -113,6 +119,7 @@ private:
     bool Adopt(const HttpResponse& response);     // a session answer becomes the current session; false when unusable
     std::int64_t Now() const;
 
+    std::unique_ptr<DeviceFiles::FolderLock> lock;   // first: released after everything below is closed
     const std::string baseUrl;
     Options options;
     CloudSession session;

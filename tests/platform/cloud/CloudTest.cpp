@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/core/Log.h"
 
@@ -65,6 +66,32 @@ TEST(OpenCloud, TheLogSaysWhenAnotherCloudStartsANewPlayerForTheFolder) {
         EXPECT_FALSE(log.Contains(newPlayer));
         ASSERT_TRUE(OpenCloud(dir, "http://127.0.0.1:10", SCRATCH_SOURCE_DIR "/assets"));
         EXPECT_TRUE(log.Contains(newPlayer)) << "a second server has no player of this folder";
+    }
+    MainThread::Drain();
+}
+
+// Two copies of the game on one data folder would each write their own
+// balances over the other's: while one has a cloud open, the other is
+// refused it (and told why), whichever cloud it is; once the first is gone
+// (the system drops the lock however it ends) the folder opens again.
+// Another server's cloud of the same folder is another player's, and opens
+// beside it.
+TEST(OpenCloud, OneCopyOfTheGameAtATimeHasAFoldersCloud) {
+    TempFolder data;
+    const std::string dir = data / "device";
+    for (const std::string url : {"", "http://127.0.0.1:9"}) {
+        SCOPED_TRACE(url);
+        std::optional<Cloud> first = OpenCloud(dir, url, SCRATCH_SOURCE_DIR "/assets");
+        ASSERT_TRUE(*first) << first->error;
+        const Cloud second = OpenCloud(dir, url, SCRATCH_SOURCE_DIR "/assets");
+        EXPECT_FALSE(second);
+        EXPECT_TRUE(second.inUse);
+        EXPECT_NE(second.error.find("in use by another copy of the game"), std::string::npos) << second.error;
+        EXPECT_TRUE(OpenCloud(dir, url.empty() ? "http://127.0.0.1:10" : "", SCRATCH_SOURCE_DIR "/assets"));
+        first.reset();
+        const Cloud again = OpenCloud(dir, url, SCRATCH_SOURCE_DIR "/assets");
+        EXPECT_TRUE(again) << again.error;
+        EXPECT_FALSE(again.inUse);
     }
     MainThread::Drain();
 }
