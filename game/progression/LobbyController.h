@@ -44,7 +44,7 @@ public:
         std::function<bool(const std::string& product)> owned;         // the product was bought (non-consumables)
         std::function<bool()> dailyDealBoughtToday;                    // the daily deal was bought on the last login's day
         std::function<double()> coinsFirstTimeDeal, coinsDailyDeal;    // the deals' coins
-        std::function<bool()> clickable;                               // the trusted time is known
+        std::function<bool()> clickable;                               // games may be chosen and bought now; empty: always
         std::function<void()> gemsSpent;                               // writes DAO.gemsSpend to the player's record
     };
     static Services& Links();                    // one per process; tests reset it with `Links() = {}`
@@ -72,7 +72,7 @@ public:
     void BuyGame(int id);                        // a locked slot's gem button: unlocks when affordable and clickable
     void CanGetTrophyOnGame();                   // DAO.canGetTrophy for DAO.gameidselected
     void CheckTrophyToUnlock();                  // OnGetTrophy: progress, or the unlock on the last trophy
-    bool IsClickable() const;                    // the trusted time is known
+    bool IsClickable() const;                    // the clickable guard holds (none is set by the game's wiring)
 
     void InitBanners();                          // prices and coins of the two deals, once
     void VerifyBanners();                        // shows the banner the offers call for (hides none)

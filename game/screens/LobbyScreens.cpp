@@ -3,7 +3,6 @@
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/Object.h"
 #include "game/cloud/PlayerRecord.h"
-#include "game/daily/TimeController.h"
 #include "game/monetisation/ProductsController.h"
 #include "game/progression/BetChoose.h"
 #include "game/progression/Lobby.h"
@@ -23,7 +22,8 @@ void Wire(Object& root) {
     if (root.GetComponent<Lobby>()) {
         ScreenTransitionManager::Register(root, "POPUPOUT");
         LobbyController::Services& links = LobbyController::Links();
-        links.clickable = [] { return !TimeController::instance || TimeController::instance->Isgettime(); };
+        // No clickable guard: choosing and buying games needs no day, so they
+        // play while the studio's time is unreachable (only the daily features wait for it).
         links.gemsSpent = [] { PlayerRecord::WriteCounter(PlayerRecord::Counter::GemsSpend); };
         // The offer banners' prices, coins and ownership are the shop's (the products come before the lobby).
         links.price = [](const std::string& product) {
