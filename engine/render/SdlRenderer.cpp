@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,21 @@ constexpr uint64_t KEEP_FRAMES = 300;
 SDL_Color ToSdl(Color c) {
     auto b = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+// SDL's software triangle filler (used for every turned picture; upright ones
+// are blitted) multiplies a corner's texel coordinate by the triangle's doubled
+// area in half pixels in a 32-bit int. Past that the texels it reads are wild:
+// slanted stripes, or a crash. A turned picture is cut into n x n pieces that
+// each stay well inside it; texels cannot shrink, so only the area is cut.
+int SoftwarePieces(const DrawQuad& q, float density) {
+    if (!q.pixels || q.AxisAligned()) return 1;
+    const double area = std::abs(double(q.axisX.x) * q.axisY.y - double(q.axisX.y) * q.axisY.x) * density * density;
+    const double texel = std::max({std::abs(q.source.x), std::abs(q.source.y), std::abs(q.source.Right()),
+                                   std::abs(q.source.Bottom()), 1.f});
+    constexpr double LIMIT = double(1 << 29);  // a quarter of the int's range, for the filler's own rounding
+    const double product = texel * area * 4;   // half-pixel units: a triangle's doubled area is 4x the quad's
+    return product <= LIMIT ? 1 : static_cast<int>(std::ceil(std::sqrt(product / LIMIT)));
 }
 }  // namespace
 
@@ -207,13 +223,21 @@ void SdlRenderer::Draw(const DrawList& list) {
             v1 = q.source.Bottom() / q.pixels->height;
         }
         const SDL_Color col = ToSdl(q.color);
-        const SDL_Vertex v[4] = {
-            {out(q.origin), col, {u0, v0}},
-            {out(q.origin + q.axisX), col, {u1, v0}},
-            {out(q.origin + q.axisX + q.axisY), col, {u1, v1}},
-            {out(q.origin + q.axisY), col, {u0, v1}},
-        };
-        SDL_RenderGeometry(renderer, tex, v, 4, indices, 6);
+        const int n = software ? SoftwarePieces(q, d) : 1;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const float a0 = float(i) / n, a1 = float(i + 1) / n, b0 = float(j) / n, b1 = float(j + 1) / n;
+                auto corner = [&](float a, float b) { return out(q.origin + q.axisX * a + q.axisY * b); };
+                auto u = [&](float a) { return u0 + (u1 - u0) * a; };
+                auto w = [&](float b) { return v0 + (v1 - v0) * b; };
+                const SDL_Vertex v[4] = {
+                    {corner(a0, b0), col, {u(a0), w(b0)}},
+                    {corner(a1, b0), col, {u(a1), w(b0)}},
+                    {corner(a1, b1), col, {u(a1), w(b1)}},
+                    {corner(a0, b1), col, {u(a0), w(b1)}},
+                };
+                SDL_RenderGeometry(renderer, tex, v, 4, indices, 6);
+            }
     }
     SDL_RenderSetClipRect(renderer, nullptr);
 }

@@ -72,6 +72,7 @@ void GameController::OnCreate() {
     subs.Add(hub.OnCompleteScratching, this, &GameController::VerifyTrophy);
     subs.Add(hub.OnCompleteScratching, this, &GameController::DisableAutoScratchBtn);
     subs.Add(hub.OnCompleteAutoScratch, this, &GameController::CompleteAutoScratch);
+    subs.Add(hub.OnAddCoins, this, &GameController::OfferRefusedCard);
 
     BindScreen();
     BindSurfaces();
@@ -380,13 +381,18 @@ void GameController::ClearCovers() {
     }
 }
 
-void GameController::VerifyCurrentBet() {
+void GameController::StepBetDown() {
     while (!VerifyCoins(currentBet) && betStage >= 1) {
         betStage -= 1;
         currentBet = Bet();
         SetBetText();
         Hub().CallChangeBet();
     }
+}
+
+void GameController::VerifyCurrentBet() {
+    cardRefused = false;
+    StepBetDown();
     if (!VerifyCoins(currentBet)) {
         RefuseCard();
         return;
@@ -394,7 +400,18 @@ void GameController::VerifyCurrentBet() {
     Hub().CallStartNewGame();
 }
 
+void GameController::OfferRefusedCard() {
+    // Without this the card stays dead under a balance that pays it, until the
+    // player leaves the screen and comes back.
+    if (!cardRefused || currentState != STATE_PAUSED || betValues.empty() || !VerifyCoins(betValues[0])) return;
+    cardRefused = false;
+    StepBetDown();
+    EnableCard();
+    Hub().CallStartNewGame();
+}
+
 void GameController::RefuseCard() {
+    cardRefused = true;
     Hub().CallNotEnoughCoins();
     DisableButtons();
     // The scripts erase without the card's input, so their button goes too.

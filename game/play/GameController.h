@@ -19,6 +19,7 @@
 //   OnVerifyWin           VerifyWin, ShowWinningNumber
 //   OnCompleteScratching  EnableNewGame, VerifyTrophy, DisableAutoScratchBtn
 //   OnCompleteAutoScratch CompleteAutoScratch
+//   OnAddCoins            OfferRefusedCard
 //
 // The screen's objects are found by child path from the controller's
 // object (the game screen); the paths are the layout's names below.
@@ -225,6 +226,8 @@ private:
     void Transition(Object* next, const std::string& kind);
     void CheckStart();                            // the first erased pixel starts the play, when the bet is affordable
     void RefuseCard();                            // no affordable bet: OnNotEnoughCoins, buttons and card off, no-coins pop-up
+    void StepBetDown();                           // while the bet is unaffordable and not the lowest: one stage down
+    void OfferRefusedCard();                      // coins arrived for a refused card's bet: it is offered as dealt
     void CheckCompletion();                       // enough erased: the card completes
     void FinishAutoScratchedCard();               // the scripts ended short of the thresholds
     void RestartFx(Object* fx);
@@ -236,4 +239,5 @@ private:
     Timers::Handle pendingNextCard = 0;           // NextCard scheduled by the automatic cycle
     Timers::Handle pendingAutoStart = 0;          // StartAutoScratch scheduled by EnableNewBet
     unsigned cardSerial = 0;                      // grows with every card; late markers check it
+    bool cardRefused = false;                     // the card on screen waits for coins (RefuseCard)
 };

@@ -15,6 +15,7 @@
 #include "game/core/PlayerPictures.h"
 #include "game/core/PlayAccess.h"
 #include "game/monetisation/Monetisation.h"
+#include "game/progression/LobbyController.h"
 #include "game/screens/Screens.h"
 #include "game/ui/AudioOptions.h"
 #include "game/ui/DeviceSettings.h"
@@ -52,6 +53,9 @@ bool SelectPlay(DAO& dao, const Options& options) {
 bool ShowScreens(Object& home, const Options& options) {
     ScreenTransitionManager& navigation = *ScreenTransitionManager::instance;
     navigation.SetHome(home);  // the lobby; the game screen in a start without one
+    // The chosen game is opened as the lobby's press of it would be; that
+    // press also decides whether its cards may drop trophies.
+    if (LobbyController::instance) LobbyController::instance->CanGetTrophyOnGame();
     if (options.screen.empty() || navigation.OpenByName(options.screen)) return true;
     std::string names;
     for (const std::string& name : navigation.ScreenNames()) names += "\n  " + name;

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/image/PngFile.h"
@@ -127,5 +128,41 @@ TEST_F(SdlRendererTest, ScreenshotShowsTheLastFrameLetterboxed) {
     const Vec2 c = renderer->WindowToCanvas({135, 240});
     EXPECT_NEAR(c.x, 540, 1);
     EXPECT_NEAR(c.y, 960, 1);
+}
+// The software renderer's triangle filler keeps texel x area in 32 bits: a big
+// turned picture (the celebration's rays on a 1080-wide screen) came out as
+// slanted stripes. Drawn whole, every pixel inside it is the picture's colour.
+TEST_F(SdlRendererTest, DrawsABigTurnedPictureWhole) {
+    renderer.reset();
+    SdlRenderer::Options o;
+    o.width = 1080;
+    o.height = 1920;
+    o.software = true;
+    o.vsync = false;
+    renderer = SdlRenderer::Create(o);
+    ASSERT_TRUE(renderer) << SDL_GetError();
+    ASSERT_FLOAT_EQ(renderer->Density(), 1.f);
+    auto red = std::make_shared<Pixels>(1024, 1024, Pixels::Pack(255, 0, 0, 255));
+    DrawList list;
+    list.clear = Color::Rgb(0x000000);
+    DrawQuad q = QuadOf(red, {0, 0});
+    const float side = 1500, c = std::cos(0.5f), s = std::sin(0.5f);
+    q.axisX = {side * c, side * s};
+    q.axisY = {-side * s, side * c};
+    q.origin = Vec2{540, 960} - (q.axisX + q.axisY) * 0.5f;  // turned about the screen's centre
+    list.quads.push_back(q);
+    renderer->Render(list);
+    const std::string path = std::string(SCRATCH_BINARY_DIR) + "/sdl_renderer_turned.png";
+    ASSERT_TRUE(renderer->SaveScreenshot(path));
+    auto shot = LoadPng(path);
+    ASSERT_TRUE(shot);
+    int wrong = 0;
+    for (int y = 960 - 700; y <= 960 + 700; y += 7)
+        for (int x = 540 - 500; x <= 540 + 500; x += 7) {
+            const float dx = x - 540.f, dy = y - 960.f;  // inside the turned square, away from its edges
+            if (std::abs(dx * c + dy * s) > side / 2 - 4 || std::abs(-dx * s + dy * c) > side / 2 - 4) continue;
+            if ((shot->At(x, y) & 0xFFFFFF) != (Pixels::Pack(255, 0, 0, 255) & 0xFFFFFF)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 }  // namespace

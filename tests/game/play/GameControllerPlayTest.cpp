@@ -8,6 +8,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/FadeGroup.h"
 #include "engine/widgets/Text.h"
+#include "game/core/GameFunctions.h"
 #include "game/play/CardIcon.h"
 #include "game/play/GameController.h"
 #include "game/ui/ScreenTransitionManager.h"
@@ -312,6 +313,44 @@ TEST(GameControllerPlay, TheNoCoinsPopUpOpensAndClosesThroughTheNavigation) {
     EXPECT_FALSE(popUp.IsActive());
     EXPECT_EQ(ScreenTransitionManager::instance->currentscreen, g.screen);
     EXPECT_TRUE(g.Dao().previewscreen.empty());
+}
+
+// A refused card waits on screen; coins that arrive while the player is still
+// on the game screen (the lucky wheel, the timed bonus) offer it again.
+TEST(GameControllerPlay, ARefusedCardIsOfferedOnceCoinsPayItsBet) {
+    GameScreen g;
+    GameController& gc = g.Controller();
+    g.PlayCard();
+    g.Dao().coins = 5000;  // the lowest bet is 10K
+    g.Press("Bottom/BtnNext");
+    ASSERT_EQ(g.transitions.size(), 1u);
+    g.Advance(0.4);
+    g.Press("PopUps/NoCoinsPopUp/Panel/BtnClose");
+    g.Advance(0.3);
+    ASSERT_FALSE(g.At("PopUps/NoCoinsPopUp").IsActive());
+
+    Counter newGames;
+    Subscriptions subs;
+    subs.Add(g.Hub().OnStartNewGame, &newGames, &Counter::Hit);
+    GameFunctions::AddCoins(4000);  // 9000: still short
+    EXPECT_EQ(newGames.count, 0);
+    EXPECT_FALSE(g.ButtonAt("Bottom/Bet/BtnAdd").IsInteractable());
+    const size_t asked = g.transitions.size();
+
+    GameFunctions::AddCoins(21000);  // 30000
+    EXPECT_EQ(newGames.count, 1);
+    EXPECT_EQ(gc.betStage, 0);
+    for (const char* b : {"Bottom/Bet/BtnAdd", "Bottom/Bet/BtnSubtract", "Bottom/BtnAutoScratch"})
+        EXPECT_TRUE(g.ButtonAt(b).IsInteractable()) << b;
+    EXPECT_FALSE(g.ButtonAt("Bottom/BtnNext").IsInteractable());
+
+    g.ScratchMainAbove(0.1f);
+    g.FixedStep();
+    EXPECT_EQ(gc.currentState, GameController::STATE_STARTED);
+    EXPECT_EQ(g.Dao().coins, 20000) << "paid once, at its bet";
+    GameFunctions::AddCoins(50000);
+    EXPECT_EQ(newGames.count, 1) << "a card in play is not offered again";
+    EXPECT_EQ(g.transitions.size(), asked) << "the pop-up does not come back on its own";
 }
 
 TEST(GameControllerPlay, HomeLeadsToTheLeavePopUpOnlyWhileACardIsInPlay) {

@@ -33,6 +33,7 @@ TEST(StandaloneGame, TheFlagsOpenOnlyWhatTheNewPlayerCouldOpen) {
         EXPECT_EQ(dao.betId, c.openedTier);
         ASSERT_TRUE(GameController::instance);
         EXPECT_LE(GameController::instance->currentBet, dao.coins) << "the bet the card asks is one the player can pay";
+        EXPECT_TRUE(dao.canGetTrophy) << "the game before the first locked one earns trophies, as after the lobby's press";
         if (*c.why) {
             EXPECT_TRUE(log.Contains(c.why)) << "the log says why";
         } else {
