@@ -5,6 +5,8 @@
 // screen does, and every text is measured, shown or not (its translation
 // follows the language either way), except the hidden ones a layout group
 // places and those that shrink to fit; a failure names the text, its language and both sizes.
+// Texts a screen writes only when it is shown (bet ranges, prizes, balances)
+// are measured with that screen open.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +17,7 @@
 #include "engine/widgets/Text.h"
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "tests/game/screens/HeadlessClient.h"
 
 namespace {
@@ -56,6 +59,29 @@ TEST(TextFit, EveryTextOfEveryScreenFitsItsBoxInBothLanguages) {
         client.app.RunFrames(2);
         LayoutRebuilder::ForceRebuildLayoutImmediate(client.app.CanvasRoot());  // the hidden screens' layout groups too
         Overflows(client.app.CanvasRoot(), language, found);
+    }
+    std::string all;
+    for (const auto& [path, line] : found) all += "\n  " + path + ": " + line;
+    EXPECT_TRUE(found.empty()) << found.size() << " texts overflow their boxes:" << all;
+}
+
+TEST(TextFit, TextsAScreenWritesWhenShownFitInBothLanguages) {
+    std::map<std::string, std::string> found;
+    for (const char* screen : {"BetChoose", "ProfileScreen", "ShopScreen", "Menu", "Roulette", "DailyQuests"}) {
+        HeadlessClient client;
+        ASSERT_TRUE(client.Start({.game = 0, .betId = 0, .seed = 7, .screen = screen})) << screen;
+        client.app.RunFrames(60);  // the transition ends
+        Object* shown = ScreenTransitionManager::instance->currentscreen;
+        ASSERT_TRUE(shown && shown->IsActiveInHierarchy()) << screen << " did not open";
+        for (const char* language : {"en_us", "pt_br"}) {
+            DAO::instance->language = language;
+            EventManager::instance->CallLanguageSelected();
+            shown->SetActive(false);  // shown again in this language, as its button would
+            shown->SetActive(true);
+            client.app.RunFrames(2);
+            LayoutRebuilder::ForceRebuildLayoutImmediate(*shown);
+            Overflows(*shown, language, found);
+        }
     }
     std::string all;
     for (const auto& [path, line] : found) all += "\n  " + path + ": " + line;
