@@ -9,9 +9,12 @@
 // are measured with that screen open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
 #include "engine/widgets/LayoutGroup.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
@@ -47,6 +50,36 @@ void Overflows(Object& root, const std::string& language, std::map<std::string, 
         found.emplace(o.Path() + " (" + language + ")", line.str());
     }
 }
+// Button labels drawn over the button's icon: a line whose inked span (as aligned in its box, at the
+// size it is drawn) crosses a picture of the same button without lying inside it, as on its plate.
+void CoversAnIcon(Object& root, const std::string& language, std::map<std::string, std::string>& found) {
+    for (Text* t : root.GetComponentsInChildren<Text>()) {
+        Object& o = *t->Owner();
+        if (t->GetText().empty() || t->Wrap() || !o.IsActiveSelf() || !o.Parent() ||
+            !o.Parent()->GetComponent<Button>())
+            continue;
+        const Rect box = RectMath::WorldRect(o);
+        const float width = std::min(box.width, t->PreferredSize().x * t->FittedFontSize(box.width) / t->FontSize());
+        float left = box.x;
+        if (t->HorizontalAlign() == HAlign::Center) left += (box.width - width) / 2;
+        if (t->HorizontalAlign() == HAlign::Right) left += box.width - width;
+        const Rect button = RectMath::WorldRect(*o.Parent());
+        for (const auto& sibling : o.Parent()->Children()) {
+            if (sibling.get() == &o || !sibling->IsActiveSelf() || !sibling->GetComponent<Image>()) continue;
+            const Rect icon = RectMath::WorldRect(*sibling);
+            const bool halo = icon.x < button.x || icon.y < button.y || icon.x + icon.width > button.x + button.width ||
+                              icon.y + icon.height > button.y + button.height;  // a glow or shadow around it
+            if (halo) continue;
+            const bool onItsPlate = icon.x <= left + SLACK && left + width <= icon.x + icon.width + SLACK;
+            const float across = std::min(left + width, icon.x + icon.width) - std::max(left, icon.x);
+            const float down = std::min(box.y + box.height, icon.y + icon.height) - std::max(box.y, icon.y);
+            if (onItsPlate || across <= SLACK * 2 || down <= SLACK * 2) continue;
+            std::ostringstream line;
+            line << language << " \"" << t->GetText() << "\" runs " << across << " over " << sibling->Name();
+            found.emplace(o.Path() + " (" + language + ")", line.str());
+        }
+    }
+}
 }  // namespace
 
 TEST(TextFit, EveryTextOfEveryScreenFitsItsBoxInBothLanguages) {
@@ -59,6 +92,7 @@ TEST(TextFit, EveryTextOfEveryScreenFitsItsBoxInBothLanguages) {
         client.app.RunFrames(2);
         LayoutRebuilder::ForceRebuildLayoutImmediate(client.app.CanvasRoot());  // the hidden screens' layout groups too
         Overflows(client.app.CanvasRoot(), language, found);
+        CoversAnIcon(client.app.CanvasRoot(), language, found);
     }
     std::string all;
     for (const auto& [path, line] : found) all += "\n  " + path + ": " + line;
@@ -81,6 +115,7 @@ TEST(TextFit, TextsAScreenWritesWhenShownFitInBothLanguages) {
             client.app.RunFrames(2);
             LayoutRebuilder::ForceRebuildLayoutImmediate(*shown);
             Overflows(*shown, language, found);
+            CoversAnIcon(*shown, language, found);
         }
     }
     std::string all;
