@@ -338,6 +338,9 @@ void BtnRoulette::OnDestroy() { subs.Clear(); }
 
 void BtnRoulette::Configure(const LayoutProps& props) { compact = props.Bool("compact", false); }
 
+// The level the wheel waits for, in the same words in every language.
+std::string BtnRoulette::LockedText() const { return "Level " + std::to_string(unlockLevel); }
+
 void BtnRoulette::Init() {
     const bool open = VerifyLevel();
     auto sprite = [](Object* o, const char* name) {
@@ -346,7 +349,7 @@ void BtnRoulette::Init() {
     };
     if (compact) {
         // A small label under the icon: the level it waits for, or what it opens.
-        if (rouletteTxt) rouletteTxt->SetText(open ? Localized("Wheel") : Localized("Level") + " " + std::to_string(unlockLevel));
+        if (rouletteTxt) rouletteTxt->SetText(open ? Localized("Wheel") : LockedText());
         if (btnIcon)
             if (auto* image = btnIcon->GetComponent<Image>())
                 image->color = open ? Color::White() : Color{0.6f, 0.6f, 0.6f, 1};
@@ -357,7 +360,7 @@ void BtnRoulette::Init() {
         if (btnIcon)
             if (auto* image = btnIcon->GetComponent<Image>()) image->color = Color::White();
     } else {
-        if (rouletteTxt) rouletteTxt->SetText(Localized("Level") + " " + std::to_string(unlockLevel));
+        if (rouletteTxt) rouletteTxt->SetText(LockedText());
         sprite(btnBackground, "Button_Grey");
         sprite(btnIcon, "Star");
         if (btnIcon)

@@ -134,6 +134,7 @@ public:
 
     void Init();                 // face and interactivity from the level and the free spin
     bool VerifyLevel() const;    // level >= unlockLevel
+    std::string LockedText() const;   // "Level " + unlockLevel: not translated, the wheel's own words
     void Configure(const LayoutProps& props);   // "compact"
 
     void OnCreate() override;    // finds its parts, subscribes OnLevelUp, OnLanguageSelected and OnFreeSpin

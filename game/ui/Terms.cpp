@@ -4,6 +4,7 @@
 #include "engine/device/Device.h"
 #include "engine/scene/LayoutProps.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Scene.h"
 #include "engine/widgets/Button.h"
 
 void Terms::Configure(const LayoutProps& p) {
@@ -32,5 +33,14 @@ std::string Terms::PageUrl(const char* page) {
     return base + page;
 }
 
-bool Terms::OpenTermsOfService() { return Device::OpenUrl(PageUrl(TERMS_PAGE)); }
-bool Terms::OpenPrivacyPolicy() { return Device::OpenUrl(PageUrl(PRIVACY_PAGE)); }
+bool Terms::Open(const char* page) {
+    const double now = GetScene().GetClock().time;
+    if (lastPage == page && now - lastOpened < REPEAT_TAP) return true;  // a double tap: it is opening
+    if (!Device::OpenUrl(PageUrl(page))) return false;
+    lastPage = page;
+    lastOpened = now;
+    return true;
+}
+
+bool Terms::OpenTermsOfService() { return Open(TERMS_PAGE); }
+bool Terms::OpenPrivacyPolicy() { return Open(PRIVACY_PAGE); }

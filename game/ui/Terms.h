@@ -29,7 +29,13 @@ public:
     bool OpenTermsOfService();                      // false (logged) when the page cannot be opened
     bool OpenPrivacyPolicy();
     static std::string PageUrl(const char* page);   // studio + page
+    // A second press of the same link within this many seconds is the same
+    // tap: the page opens once, not in two browser tabs.
+    static constexpr double REPEAT_TAP = 1.0;
 
 private:
     Subscriptions subs;
+    std::string lastPage;                           // the page opened last, and when (scene time)
+    double lastOpened = 0;
+    bool Open(const char* page);
 };

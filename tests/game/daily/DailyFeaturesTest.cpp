@@ -275,14 +275,14 @@ TEST(BtnRoulette, OpensAtLevelThreeAndSaysWhetherTheFreeSpinWaits) {
     d.G().Frames(1);
     EXPECT_EQ(d.TextOf("Menu/Panel/Wheel/Text"), "Level 3");
     EXPECT_FALSE(Interactable(d, "Menu/Panel/Wheel"));
-    {  // and in Portuguese, in Portuguese
+    {  // the same words in Portuguese
         const std::string table = LocalizationManager::ReadTable(std::string(SCRATCH_SOURCE_DIR) + "/assets/text/Dictionary.csv");
         Object* words = d.G().scene.CreateObject("Localization");
         words->AddComponent<LocalizationManager>(table, "en_US");
         d.Dao().language = "pt_br";
         d.G().Hub().CallLanguageSelected();
         d.G().Hub().CallLevelUp();  // the button's refresh, now that the table speaks Portuguese
-        EXPECT_EQ(d.TextOf("Menu/Panel/Wheel/Text"), "Nível 3");
+        EXPECT_EQ(d.TextOf("Menu/Panel/Wheel/Text"), "Level 3");
         words->Destroy();
         d.Dao().language = "en_us";
         d.G().Frames(1);

@@ -5,16 +5,22 @@
 // screen does, and every text is measured, shown or not (its translation
 // follows the language either way), except the hidden ones a layout group
 // places and those that shrink to fit; a failure names the text, its language and both sizes.
+// Texts a screen writes only when it is shown (bet ranges, prizes, balances)
+// are measured with that screen open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
 #include "engine/widgets/LayoutGroup.h"
 #include "engine/widgets/RectMath.h"
 #include "engine/widgets/Text.h"
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
+#include "game/ui/ScreenTransitionManager.h"
 #include "tests/game/screens/HeadlessClient.h"
 
 namespace {
@@ -44,6 +50,36 @@ void Overflows(Object& root, const std::string& language, std::map<std::string, 
         found.emplace(o.Path() + " (" + language + ")", line.str());
     }
 }
+// Button labels drawn over the button's icon: a line whose inked span (as aligned in its box, at the
+// size it is drawn) crosses a picture of the same button without lying inside it, as on its plate.
+void CoversAnIcon(Object& root, const std::string& language, std::map<std::string, std::string>& found) {
+    for (Text* t : root.GetComponentsInChildren<Text>()) {
+        Object& o = *t->Owner();
+        if (t->GetText().empty() || t->Wrap() || !o.IsActiveSelf() || !o.Parent() ||
+            !o.Parent()->GetComponent<Button>())
+            continue;
+        const Rect box = RectMath::WorldRect(o);
+        const float width = std::min(box.width, t->PreferredSize().x * t->FittedFontSize(box.width) / t->FontSize());
+        float left = box.x;
+        if (t->HorizontalAlign() == HAlign::Center) left += (box.width - width) / 2;
+        if (t->HorizontalAlign() == HAlign::Right) left += box.width - width;
+        const Rect button = RectMath::WorldRect(*o.Parent());
+        for (const auto& sibling : o.Parent()->Children()) {
+            if (sibling.get() == &o || !sibling->IsActiveSelf() || !sibling->GetComponent<Image>()) continue;
+            const Rect icon = RectMath::WorldRect(*sibling);
+            const bool halo = icon.x < button.x || icon.y < button.y || icon.x + icon.width > button.x + button.width ||
+                              icon.y + icon.height > button.y + button.height;  // a glow or shadow around it
+            if (halo) continue;
+            const bool onItsPlate = icon.x <= left + SLACK && left + width <= icon.x + icon.width + SLACK;
+            const float across = std::min(left + width, icon.x + icon.width) - std::max(left, icon.x);
+            const float down = std::min(box.y + box.height, icon.y + icon.height) - std::max(box.y, icon.y);
+            if (onItsPlate || across <= SLACK * 2 || down <= SLACK * 2) continue;
+            std::ostringstream line;
+            line << language << " \"" << t->GetText() << "\" runs " << across << " over " << sibling->Name();
+            found.emplace(o.Path() + " (" + language + ")", line.str());
+        }
+    }
+}
 }  // namespace
 
 TEST(TextFit, EveryTextOfEveryScreenFitsItsBoxInBothLanguages) {
@@ -56,6 +92,31 @@ TEST(TextFit, EveryTextOfEveryScreenFitsItsBoxInBothLanguages) {
         client.app.RunFrames(2);
         LayoutRebuilder::ForceRebuildLayoutImmediate(client.app.CanvasRoot());  // the hidden screens' layout groups too
         Overflows(client.app.CanvasRoot(), language, found);
+        CoversAnIcon(client.app.CanvasRoot(), language, found);
+    }
+    std::string all;
+    for (const auto& [path, line] : found) all += "\n  " + path + ": " + line;
+    EXPECT_TRUE(found.empty()) << found.size() << " texts overflow their boxes:" << all;
+}
+
+TEST(TextFit, TextsAScreenWritesWhenShownFitInBothLanguages) {
+    std::map<std::string, std::string> found;
+    for (const char* screen : {"BetChoose", "ProfileScreen", "ShopScreen", "Menu", "Roulette", "DailyQuests"}) {
+        HeadlessClient client;
+        ASSERT_TRUE(client.Start({.game = 0, .betId = 0, .seed = 7, .screen = screen})) << screen;
+        client.app.RunFrames(60);  // the transition ends
+        Object* shown = ScreenTransitionManager::instance->currentscreen;
+        ASSERT_TRUE(shown && shown->IsActiveInHierarchy()) << screen << " did not open";
+        for (const char* language : {"en_us", "pt_br"}) {
+            DAO::instance->language = language;
+            EventManager::instance->CallLanguageSelected();
+            shown->SetActive(false);  // shown again in this language, as its button would
+            shown->SetActive(true);
+            client.app.RunFrames(2);
+            LayoutRebuilder::ForceRebuildLayoutImmediate(*shown);
+            Overflows(*shown, language, found);
+            CoversAnIcon(*shown, language, found);
+        }
     }
     std::string all;
     for (const auto& [path, line] : found) all += "\n  " + path + ": " + line;

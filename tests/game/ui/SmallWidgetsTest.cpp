@@ -167,9 +167,23 @@ TEST(Terms, OpensTheTwoStudioPagesFromTheirButtons) {
     EXPECT_EQ(opened, (std::vector<std::string>{"https://studio.test/docs/veltrosa_privacypolicy.html",
                                                 "https://studio.test/docs/veltrosa_terms.html"}));
 
+    // A double tap opens the page once; a press after the pause opens it again, another page at once.
+    Button* termsButton = links->Find("BtnTerms")->GetComponent<Button>();
+    scene.Advance(Terms::REPEAT_TAP + FRAME, FRAME);
+    termsButton->Press();
+    scene.Advance(0.1, FRAME);
+    termsButton->Press();
+    EXPECT_EQ(opened.size(), 3u) << "two taps 0.1 s apart open the terms once";
+    links->Find("BtnPrivacy")->GetComponent<Button>()->Press();
+    EXPECT_EQ(opened.size(), 4u);
+    scene.Advance(Terms::REPEAT_TAP + FRAME, FRAME);
+    termsButton->Press();
+    EXPECT_EQ(opened.size(), 5u);
+
     Terms::studio = "file:///etc";  // a setting that is no web page opens nothing
+    scene.Advance(Terms::REPEAT_TAP + FRAME, FRAME);
     EXPECT_FALSE(terms->OpenTermsOfService());
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.size(), 5u);
 
     Terms::studio = keep;
     Device::SetUrlHandler({});
