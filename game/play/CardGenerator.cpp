@@ -217,6 +217,25 @@ void CardGenerator::GenerateLoserCard(Random& random, CardOutcome& out) const {
     }
 }
 
+bool CardGenerator::CanDeal(bool winner, int prizeIcon, int copies) {
+    if (prizeIcon < 0 || prizeIcon >= CARD_ICON_IMAGES) return false;
+    // The copies each branch above may place of its prize icon.
+    int fewest = 1, most = 1;
+    if (winner) {
+        if (prizeIcon < 5) return false;
+        if (prizeIcon <= 7) most = 2;
+    } else if (copies == 0) {
+        return true;  // a no-match loser: any prize icon, none of it on the card
+    } else if (prizeIcon == 1) {
+        most = 3;
+    } else if (prizeIcon >= 2 && prizeIcon <= 4) {
+        most = 2;
+    } else {
+        return false;
+    }
+    return copies >= fewest && copies <= most;
+}
+
 void CardGenerator::SetWinnerCard(Random& random, int iconNumber, int prizeQt, CardOutcome& out) const {
     out.generatedPrizeIconId = iconNumber;
     out.prizeQtd = prizeQt;

@@ -67,6 +67,10 @@ public:
     const Choice& LoserTop() const { return loserTop; }       // no match, consolation, icon 4
     const Choice& LoserLow() const { return loserLow; }       // icons 1..3
 
+    // Whether any tuning deals a card of this kind: a winner or loser with
+    // `copies` of `prizeIcon` on it. What a stored card is checked against.
+    static bool CanDeal(bool winner, int prizeIcon, int copies);
+
 private:
     CardTuning tuning;
     Choice winnerTop, winnerLow, winnerHigh, loserTop, loserLow;

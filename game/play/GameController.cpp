@@ -14,6 +14,7 @@
 #include "game/core/GameFunctions.h"
 #include "game/core/GameState.h"
 #include "game/play/AutoScratch.h"
+#include "game/play/PaidCard.h"
 #include "game/ui/ScreenTransitionManager.h"
 #include "game/ui/Translatable.h"
 #include "game/play/ScratchAnimation.h"
@@ -111,6 +112,8 @@ void GameController::BindScreen() {
     if (btnSubtract) subs.Add(btnSubtract->onClick, this, [this] { ChangeBet("Subtract"); });
     if (btnNext) subs.Add(btnNext->onClick, this, &GameController::NextCard);
     if (btnHome) subs.Add(btnHome->onClick, this, &GameController::GoHome);
+    if (Object* leave = popupLeave ? popupLeave->Find(Paths::POPUP_LEAVE_BUTTON) : nullptr)
+        if (auto* button = leave->GetComponent<Button>()) subs.Add(button->onClick, this, &GameController::ForfeitCard);
 
     // The live surfaces are never part of the layout: every card clones its own.
     if (cardContainer)
@@ -460,10 +463,17 @@ void GameController::Transition(Object* next, const std::string& kind) {
 void GameController::PayBet() {
     const double bet = Bet();
     AddCoins(-bet);
+    // Paid for: the card is the player's from now on, even if the app ends before it completes.
+    PaidCards::Keep(ThisCard());
     Analytics::Events().LogEvent("coins_bet", {{"coins_bet", bet}});
     Analytics::Custom().CustomEvent("coins_bet", {{"coins_bet", bet}});
     const AnalyticsResult result = Analytics::Custom().CustomEvent("coins_bet");
     LOG_INFO("play: Result = {}", ToString(result));
+}
+
+void GameController::ForfeitCard() {
+    // Leaving forfeits the card by rule; only a card still in play is given up.
+    if (currentState == STATE_STARTED) PaidCards::Forget();
 }
 
 void GameController::DisableButtons() {

@@ -44,6 +44,7 @@ class ScratchManager;
 class ScratchSurface;
 class Text;
 struct CardOutcome;
+struct PaidCard;
 
 class GameController : public Singleton<GameController> {
 public:
@@ -69,6 +70,7 @@ public:
         static constexpr const char* NO_COINS_POPUP = "PopUps/NoCoinsPopUp";
         static constexpr const char* POPUP_LEAVE = "PopUps/PopupLeave";
         static constexpr const char* POPUP_LEAVE_MESSAGE = "Panel/Message";  // under the leave pop-up
+        static constexpr const char* POPUP_LEAVE_BUTTON = "Panel/BtnLeave";  // under the leave pop-up: forfeits the card
         static constexpr const char* SCRATCH_CARD_PREFAB = "Templates/ScratchCard";
         static constexpr const char* SCRATCH_CARD_PRIZE_PREFAB = "Templates/ScratchCardPrize";
         static constexpr const char* CARD_ICON_PREFAB = "Templates/CardIcon";
@@ -169,7 +171,9 @@ public:
     void UpdateLeaveMessage();
     static constexpr const char* LEAVE_PAID = "The bet you already paid for this card is not returned.";
     static constexpr const char* LEAVE_FREE = "Nothing is at stake now: leaving costs nothing.";
-    void PayBet();
+    void PayBet();                               // charges the bet and keeps the card on the device until it completes
+    PaidCard ThisCard() const;                   // the card on screen as its payout needs it
+    void ForfeitCard();                          // the leave pop-up's leave: a paid card in play is given up, not settled later
     void DisableButtons();
     void EnableNewBet();
     void EnableAutoScratchBtn();
@@ -189,7 +193,6 @@ public:
     // Reveal and payout.
     void VerifyWin();
     void ShowWinningNumber();
-    void PayPrize();
     void ShowWinScreen();
     void AnalyticsCardType();
     void VerifyTrophy();

@@ -12,6 +12,7 @@
 #include "game/core/GameState.h"
 #include "game/play/CardIcon.h"
 #include "game/play/GameController.h"
+#include "game/play/PaidCard.h"
 #include "game/play/Payout.h"
 #include "game/play/PlayLinks.h"
 #include "platform/analytics/Analytics.h"
@@ -42,12 +43,7 @@ void GameController::ShowWinScreen() {
         case 14: level = 4; break;
         default: return;
     }
-    StartRoutine(ShowJackpot(level, JACKPOT_DELAY));
-    if (generatedPrizeIconId == JACKPOT_ICON) {
-        GameFunctions::CountOne(State().jackpotsNumber);
-        Analytics::Events().LogEvent("wins", {{"qtd", std::int64_t{1}}});
-        Hub().CallUpdateJackpotNumber();
-    }
+    StartRoutine(ShowJackpot(level, JACKPOT_DELAY));  // the jackpot is counted with the payout (PaidCards::Book)
 }
 
 Routine GameController::ShowJackpot(int jackpotLevel, float delay) {
@@ -61,47 +57,32 @@ Routine GameController::ShowJackpot(int jackpotLevel, float delay) {
     Hub().CallCompleteScratching();
 }
 
+PaidCard GameController::ThisCard() const {
+    const DAO& dao = State();
+    const auto copies = std::count(generatedIconsId.begin(), generatedIconsId.end(), generatedPrizeIconId);
+    return {dao.gameidselected, dao.betId, Bet(), generatedPrizeIconId, static_cast<int>(copies), winnerCard};
+}
+
 void GameController::ShowWinningNumber() {
     const double bet = Bet();
     const double each = PrizeValue(bet, Multiplier(generatedPrizeIconId));
-    const auto matches = std::count(generatedIconsId.begin(), generatedIconsId.end(), generatedPrizeIconId);
+    const PaidCard paid = ThisCard();
     // A card that pays back its bet or less is no win: its small effect shows
     // the coins that came back instead of "WIN!".
-    ShowSmallWinText(IsWinningPayout(each * static_cast<double>(matches), bet), each * static_cast<double>(matches));
-    double sum = 0;
+    ShowSmallWinText(IsWinningPayout(each * paid.copies, bet), each * paid.copies);
     int count = 0;
     for (size_t i = 0; i < generatedIconsId.size(); ++i) {
         if (generatedIconsId[i] != generatedPrizeIconId) continue;
-        sum += each;
         StartRoutine(IntantiateWinningNumber(static_cast<int>(i), count));
-        PayPrize();
         count += 1;
         if (generatedPrizeIconId <= SMALL_FX_MAX_ICON)
             RestartFx(smallWinFx);
         else if (generatedPrizeIconId <= BIG_FX_MAX_ICON)
             RestartFx(bigWinFx);
     }
-
-    DAO& dao = State();
-    if (sum > dao.biggestWin) {
-        dao.biggestWin = sum;
-        Hub().CallUpdateBiggestWIn();
-    }
-    if (IsWinningPayout(sum, bet)) {
-        GameFunctions::CountOne(dao.winsNumber);
-        Analytics::Events().LogEvent("wins", {{"qtd", std::int64_t{1}}});
-        Hub().CallUpdatetWIn();
-        if (PlayLinks::Get().playSound) PlayLinks::Get().playSound("Win");
-    }
-    // The day's counters the daily quests follow.
-    dao.dailyCoinsWon += sum;
-    if (IsWinningPayout(sum, bet)) {
-        GameFunctions::CountOne(dao.dailyWins);
-        if (generatedPrizeIconId >= CELEBRATION_MIN_ICON) GameFunctions::CountOne(dao.dailyBigWins);
-    }
-    Hub().CallUpdateQuests();
-    GameFunctions::AddExp(CardExperience(bet, dao.expMultiplier));
-    Analytics::Events().LogEvent("cards_finished", {{"cards_finished", std::int64_t{1}}});
+    const CardBooking booked = PaidCards::Book(paid);
+    PaidCards::Forget();
+    if (booked.win && PlayLinks::Get().playSound) PlayLinks::Get().playSound("Win");
 }
 
 void GameController::ShowSmallWinText(bool win, double paid) {
@@ -129,15 +110,6 @@ Routine GameController::IntantiateWinningNumber(int i, int count) {
     Object* marker = winningNumberPrefab->Clone(generatedIcons[static_cast<size_t>(i)]->Owner());
     marker->SetActive(true);
     marker->rect.rotation = MARKER_TILT;
-}
-
-void GameController::PayPrize() {
-    const double coins = PrizeValue(Bet(), Multiplier(generatedPrizeIconId));
-    AddCoins(coins);
-    Analytics::Events().LogEvent("coins_earned", {{"coins_earned", coins}});
-    Analytics::Custom().CustomEvent("coins_earned", {{"coins_earned", coins}});
-    const AnalyticsResult result = Analytics::Custom().CustomEvent("coins_earned");
-    LOG_INFO("play: Result = {}", ToString(result));
 }
 
 void GameController::AnalyticsCardType() {

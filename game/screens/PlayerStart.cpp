@@ -6,14 +6,18 @@
 #include "engine/layout/ComponentRegistry.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Text.h"
 #include "game/cloud/AuthManager.h"
 #include "game/cloud/SignInDialog.h"
 #include "game/core/DAO.h"
 #include "game/core/EventManager.h"
+#include "game/core/FormatNumber.h"
 #include "game/core/GameSetup.h"
 #include "game/core/PlayerPictures.h"
 #include "game/daily/TimeController.h"
 #include "game/monetisation/Monetisation.h"
+#include "game/play/PaidCard.h"
 #include "game/progression/Lobby.h"
 #include "game/screens/ConsentScreen.h"
 #include "game/screens/InternetCheck.h"
@@ -26,6 +30,23 @@
 #include "platform/cloud/Cloud.h"
 #include "platform/cloud/StudioSite.h"
 #include "platform/gameservices/SandboxGameServices.h"
+
+namespace {
+// The lobby's note that a card the app's end cut short was finished: what it
+// paid, until the player presses OK.
+void ShowSettledCard(Object& lobby, const CardBooking& booked) {
+    Object* note = lobby.Find(PlayerStart::SETTLED_CARD);
+    if (!note) return LOG_WARN("start: the lobby has no {}; the settled card's {} coins go unannounced", PlayerStart::SETTLED_CARD, booked.coins);
+    if (Object* amount = note->Find("Panel/Amount")) {
+        amount->SetActive(booked.coins > 0);
+        if (auto* text = amount->GetComponent<Text>()) text->SetText("+" + FormatNumber::Grouped(booked.coins));
+    }
+    if (Object* none = note->Find("Panel/NoWin")) none->SetActive(!(booked.coins > 0));
+    if (Object* ok = note->Find("Panel/BtnOk"))
+        if (auto* button = ok->GetComponent<Button>()) button->onClick.Subscribe(note, [note] { note->SetActive(false); });
+    note->SetActive(true);
+}
+}  // namespace
 
 namespace PlayerStart {
 
@@ -42,6 +63,9 @@ bool ShowHome(Object& canvas, const StandaloneGame::Options& play, const std::st
     for (const std::string& e : loaded.errors) LOG_ERROR("start: {}", e);
     if (!loaded.Ok() || loaded.screens.empty()) return false;
     if (Lobby::instance) Lobby::instance->Init();  // the home of the navigation from here on
+    // A paid card the last run did not finish is settled on the loaded record, before any new card is paid.
+    if (const std::optional<CardBooking> booked = PaidCards::SettleKept(); booked && Lobby::instance)
+        ShowSettledCard(*Lobby::instance->Owner(), *booked);
     if (!StandaloneGame::ShowScreens(Lobby::instance ? *Lobby::instance->Owner() : *loaded.screens.front(), play))
         return true;  // the app quits with the list printed
     LOG_INFO("start: {} at tier {}, {} coins, level {}", dao.cards[static_cast<size_t>(dao.gameidselected)].name,

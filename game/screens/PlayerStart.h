@@ -29,4 +29,5 @@ bool Begin(Object& canvas, const Options& options, const std::string& assetsDir 
 bool ShowHome(Object& canvas, const StandaloneGame::Options& play, const std::string& assetsDir);
 void Register(ComponentRegistry& registry);   // the start-up layout's component types
 inline constexpr const char* LAYOUT = "startup.json";
+inline constexpr const char* SETTLED_CARD = "SettledCard";   // under the lobby: the note of a card settled at start-up
 }  // namespace PlayerStart
