@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     else if (!cloudUrl.empty()) Terms::studio = cloudUrl;  // scratch-cloud serves the studio's pages too
     o.app.drawArt = [&o](Assets& assets, float density) { return ArtCache::Draw(assets, density, o.dataDir); };
     AudioClips::Get().SetGenerator(Synth::Make);
-    DeviceSettings::Shared().Open(o.dataDir);
+    // A throwaway player keeps nothing: no volumes, and no unpaid spin or card
+    // that a later launch would pay into the real player's record.
+    if (!noAccount) DeviceSettings::Shared().Open(o.dataDir);
     o.showGame = [&](App& app) {
         if (noAccount) return StandaloneGame::Start(app.CanvasRoot(), play, o.assetsDir);
         return PlayerStart::Begin(app.CanvasRoot(), {play, o.dataDir, cloudUrl, studioUrl}, o.assetsDir);
