@@ -100,11 +100,8 @@ void RouletteScreen::OnCreate() {
 }
 
 void RouletteScreen::PayPrizeLeftBehind() {
-    DeviceSettings& settings = DeviceSettings::Shared();
-    const std::string kept = settings.GetString(PENDING_PRIZE);
+    const std::string kept = DeviceSettings::Shared().Take(PENDING_PRIZE);
     if (kept.empty()) return;
-    settings.SetString(PENDING_PRIZE, "");
-    settings.Save();
     // The file comes from outside: only a prize the wheel can give is paid.
     std::istringstream in(kept);
     in.imbue(std::locale::classic());
@@ -223,13 +220,10 @@ void RouletteScreen::Spin() {
     Init();
     // Paid for: the prize is the player's from now on, even if the app ends
     // before the reel stops. Settings with no file (a test's) keep nothing.
-    if (DeviceSettings& settings = DeviceSettings::Shared(); !settings.Path().empty()) {
-        std::ostringstream kept;
-        kept.imbue(std::locale::classic());
-        kept << int(prizeType) << ' ' << std::setprecision(17) << double(prizeValue);
-        settings.SetString(PENDING_PRIZE, kept.str());
-        settings.Save();
-    }
+    std::ostringstream kept;
+    kept.imbue(std::locale::classic());
+    kept << int(prizeType) << ' ' << std::setprecision(17) << double(prizeValue);
+    DeviceSettings::Shared().Keep(PENDING_PRIZE, kept.str());
     const float target = ReelY(prizeNum);
     if (itemContainer)
         Tween::MoveLocalY(*static_cast<Object*>(itemContainer), target, spinTime)
@@ -252,9 +246,7 @@ void RouletteScreen::WinAnimation() {
     if (std::size_t(prizeNum) < rouletteItems.size())
         if (Object* selected = rouletteItems[std::size_t(prizeNum)]->Find("Selectable")) selected->SetActive(true);
     Pay(prizeType, prizeValue);
-    DeviceSettings& settings = DeviceSettings::Shared();
-    settings.SetString(PENDING_PRIZE, "");
-    settings.Save();
+    DeviceSettings::Shared().Take(PENDING_PRIZE);
     LOG_INFO("wheel: won {} {}", prizeValue, kind);
     Invoke(0.5, [this] {
         spinning = false;

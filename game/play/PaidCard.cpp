@@ -42,19 +42,9 @@ std::optional<PaidCard> PaidCard::FromText(const std::string& text) {
 
 namespace PaidCards {
 
-void Keep(const PaidCard& card) {
-    DeviceSettings& settings = DeviceSettings::Shared();
-    if (settings.Path().empty()) return;
-    settings.SetString(KEPT, card.ToText());
-    settings.Save();
-}
+void Keep(const PaidCard& card) { DeviceSettings::Shared().Keep(KEPT, card.ToText()); }
 
-void Forget() {
-    DeviceSettings& settings = DeviceSettings::Shared();
-    if (settings.GetString(KEPT).empty()) return;
-    settings.SetString(KEPT, "");
-    settings.Save();
-}
+void Forget() { DeviceSettings::Shared().Take(KEPT); }
 
 CardBooking Book(const PaidCard& card) {
     DAO& dao = State();
@@ -101,12 +91,10 @@ CardBooking Book(const PaidCard& card) {
 }
 
 std::optional<CardBooking> SettleKept() {
-    DeviceSettings& settings = DeviceSettings::Shared();
-    const std::string kept = settings.GetString(KEPT);
-    if (kept.empty()) return std::nullopt;
     // Off the device before anything is paid: an end during the payout loses
     // this one card's payout rather than paying it twice.
-    Forget();
+    const std::string kept = DeviceSettings::Shared().Take(KEPT);
+    if (kept.empty()) return std::nullopt;
     const std::optional<PaidCard> card = PaidCard::FromText(kept);
     if (!card) {
         LOG_WARN("play: the kept card \"{}\" is none the game deals; dropped", kept);

@@ -87,6 +87,21 @@ bool DeviceSettings::Save() {
     return true;
 }
 
+bool DeviceSettings::Keep(std::string_view key, std::string value) {
+    if (path.empty()) return false;
+    SetString(key, std::move(value));
+    return Save();
+}
+
+std::string DeviceSettings::Take(std::string_view key) {
+    std::string kept = GetString(key);
+    if (auto it = values.find(key); it != values.end()) {
+        values.erase(it);
+        Save();
+    }
+    return kept;
+}
+
 float DeviceSettings::GetFloat(std::string_view key, float fallback) const {
     auto it = values.find(key);
     if (it == values.end()) return fallback;

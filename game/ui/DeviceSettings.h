@@ -34,6 +34,10 @@ public:
     std::string GetString(std::string_view key, std::string fallback = "") const;  // a missing key or a number reads as fallback
     void SetString(std::string_view key, std::string value);
     bool HasKey(std::string_view key) const;
+    // A value that must outlive the app's end until it is taken (a payout paid
+    // for but not yet paid out): written to the file at once.
+    bool Keep(std::string_view key, std::string value);  // false (nothing kept) without a file or when the write fails
+    std::string Take(std::string_view key);          // the kept text, removed and saved before it is returned; "" when none
     void Clear() { values.clear(); }
 
     std::string ToJson() const;                      // the file's text

@@ -27,9 +27,14 @@ protected:
         QuietDriver(true);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             GTEST_SKIP() << "SDL's offscreen video driver is not available: " << SDL_GetError();
+        ASSERT_NO_FATAL_FAILURE(Open(270, 480));
+    }
+    // A software renderer with a window of that size (the one kept before goes).
+    void Open(int width, int height) {
+        renderer.reset();
         SdlRenderer::Options o;
-        o.width = 270;
-        o.height = 480;
+        o.width = width;
+        o.height = height;
         o.software = true;
         o.vsync = false;
         renderer = SdlRenderer::Create(o);
@@ -133,14 +138,7 @@ TEST_F(SdlRendererTest, ScreenshotShowsTheLastFrameLetterboxed) {
 // turned picture (the celebration's rays on a 1080-wide screen) came out as
 // slanted stripes. Drawn whole, every pixel inside it is the picture's colour.
 TEST_F(SdlRendererTest, DrawsABigTurnedPictureWhole) {
-    renderer.reset();
-    SdlRenderer::Options o;
-    o.width = 1080;
-    o.height = 1920;
-    o.software = true;
-    o.vsync = false;
-    renderer = SdlRenderer::Create(o);
-    ASSERT_TRUE(renderer) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(Open(1080, 1920));
     ASSERT_FLOAT_EQ(renderer->Density(), 1.f);
     auto red = std::make_shared<Pixels>(1024, 1024, Pixels::Pack(255, 0, 0, 255));
     DrawList list;
